@@ -1,0 +1,49 @@
+// Code pages: conversion of 8-bit text between the code pages that XML
+// declarations may name and UTF-16, and the letter classes of the process
+// code page. The conversions are stateless table look-ups, never a switch of
+// the process locale (a watchdog thread runs beside the main thread).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace rt {
+
+/// The code page of all 8-bit text inside the program. On Linux it is fixed
+/// to Windows-1252 (Western European).
+inline constexpr std::uint16_t ProcessCodePage = 1252;
+inline constexpr std::uint16_t CodePageUtf8 = 65001;
+
+/// True when `codePage` is UTF-8 or one of the single-byte code pages known to
+/// the run time.
+bool IsKnownCodePage(std::uint16_t codePage) noexcept;
+
+/// 8-bit text in `codePage` to UTF-16. Bytes a single-byte table leaves
+/// undefined map to the code point of the same value; malformed UTF-8 gives
+/// U+FFFD per bad byte.
+std::u16string CodePageToWide(std::uint16_t codePage, std::string_view text);
+/// UTF-16 to 8-bit text in `codePage`; a character the code page lacks
+/// becomes "?".
+std::string WideToCodePage(std::uint16_t codePage, std::u16string_view text);
+
+/// Shorthands for the process code page.
+std::u16string AnsiToWide(std::string_view text);
+std::string WideToAnsi(std::u16string_view text);
+/// Process-code-page text to UTF-8, one UTF-16 unit at a time (surrogates are
+/// encoded on their own as three bytes each, as the data packet expects).
+std::string AnsiToUtf8(std::string_view text);
+
+/// The letter class of the process code page.
+bool IsCharAlpha(unsigned char c) noexcept;
+/// Letters, the digits 0-9 and the superscript digits of the process code page.
+bool IsCharAlphaNumeric(unsigned char c) noexcept;
+/// Lower-case mapping of one character of the process code page.
+unsigned char CharLower(unsigned char c) noexcept;
+/// Upper-case mapping of one character of the process code page.
+unsigned char CharUpper(unsigned char c) noexcept;
+/// Equality of two texts ignoring letter case by the process code page's
+/// mapping (same length, and each pair of characters lower-cases alike).
+bool SameTextAnsi(std::string_view a, std::string_view b) noexcept;
+
+} // namespace rt

@@ -1,0 +1,150 @@
+// File services on Linux.
+#include "runtime/os_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace rt::os {
+
+FileHandle OpenFileForRead(const std::string& path, int& error) noexcept {
+    if (path.empty() || path.find('\0') != std::string::npos) {
+        error = ENOENT;
+        return kInvalidFile;
+    }
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        error = errno;
+        return kInvalidFile;
+    }
+    // A directory opens on Linux but cannot be read as a file.
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        error = EISDIR;
+        return kInvalidFile;
+    }
+    error = 0;
+    return fd;
+}
+
+FileHandle CreateFileForWrite(const std::string& path, int& error) noexcept {
+    if (path.empty() || path.find('\0') != std::string::npos) {
+        error = ENOENT;
+        return kInvalidFile;
+    }
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        error = errno;
+        return kInvalidFile;
+    }
+    error = 0;
+    return fd;
+}
+
+void CloseFile(FileHandle file) noexcept {
+    if (file != kInvalidFile)
+        ::close(static_cast<int>(file));
+}
+
+IoResult ReadFile(FileHandle file, void* buffer, std::size_t count) noexcept {
+    ssize_t n;
+    do {
+        n = ::read(static_cast<int>(file), buffer, count);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return {0, errno};
+    return {n, 0};
+}
+
+IoResult WriteFile(FileHandle file, const void* buffer, std::size_t count) noexcept {
+    ssize_t n;
+    do {
+        n = ::write(static_cast<int>(file), buffer, count);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return {0, errno};
+    return {n, 0};
+}
+
+IoResult SeekFile(FileHandle file, std::int64_t offset, int origin) noexcept {
+    int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
+    off_t pos = ::lseek(static_cast<int>(file), static_cast<off_t>(offset), whence);
+    if (pos < 0)
+        return {0, errno};
+    return {pos, 0};
+}
+
+IoResult FileSize(FileHandle file) noexcept {
+    struct stat info;
+    if (::fstat(static_cast<int>(file), &info) != 0)
+        return {0, errno};
+    if (!S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode))
+        return {0, 0};
+    return {static_cast<std::int64_t>(info.st_size), 0};
+}
+
+int FlushFileBuffers(FileHandle file) noexcept {
+    return ::fsync(static_cast<int>(file)) == 0 ? 0 : errno;
+}
+
+std::string FullPath(const std::string& path) {
+    std::string joined;
+    if (!path.empty() && path[0] == '/') {
+        joined = path;
+    } else {
+        std::vector<char> cwd(4096);
+        while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
+            if (errno != ERANGE || cwd.size() > (1u << 20))
+                return path;
+            cwd.resize(cwd.size() * 2);
+        }
+        joined = cwd.data();
+        if (joined.empty() || joined.back() != '/')
+            joined += '/';
+        joined += path;
+    }
+    // Resolve "." and ".." by text, as a path that does not exist yet (a file
+    // about to be created) must be resolved too.
+    std::vector<std::string> steps;
+    size_t pos = 0;
+    while (pos <= joined.size()) {
+        size_t slash = joined.find('/', pos);
+        if (slash == std::string::npos)
+            slash = joined.size();
+        std::string step = joined.substr(pos, slash - pos);
+        if (step == "..") {
+            if (!steps.empty())
+                steps.pop_back();
+        } else if (!step.empty() && step != ".") {
+            steps.push_back(std::move(step));
+        }
+        pos = slash + 1;
+    }
+    std::string result;
+    for (const auto& step : steps)
+        result += '/' + step;
+    if (result.empty())
+        result = "/";
+    else if (!joined.empty() && joined.back() == '/')
+        result += '/';
+    return result;
+}
+
+std::string ErrorText(int error) {
+    char buffer[256];
+    // The GNU variant may return a static string instead of filling buffer.
+    const char* text = ::strerror_r(error, buffer, sizeof buffer);
+    return text ? std::string(text) : std::string("Unknown error ") + std::to_string(error);
+}
+
+} // namespace rt::os

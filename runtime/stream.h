@@ -1,0 +1,77 @@
+// Streams: the byte source and sink that files, memory and strings share. The
+// XML library reads and writes streams it does not own, so a stream's
+// position is the caller's business too: operations start where the stream
+// stands and leave it behind what they used.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rt {
+
+enum class SeekOrigin { Begin, Current, End };
+
+class TStream {
+public:
+    TStream() = default;
+    TStream(const TStream&) = delete;
+    TStream& operator=(const TStream&) = delete;
+    virtual ~TStream() = default;
+
+    /// Size of the whole stream in bytes; 0 when it has no size (a pipe).
+    virtual std::int64_t Size() = 0;
+    virtual std::int64_t Position() = 0;
+    /// Moves the position and returns the new one; raises EStreamError when
+    /// the stream cannot seek there.
+    virtual std::int64_t Seek(std::int64_t offset, SeekOrigin origin) = 0;
+    /// Reads up to `count` bytes; returns how many were read (0 at the end).
+    virtual std::size_t Read(void* buffer, std::size_t count) = 0;
+    /// Writes up to `count` bytes; returns how many were taken.
+    virtual std::size_t Write(const void* buffer, std::size_t count) = 0;
+
+    /// Reads exactly `count` bytes or raises EReadError "Stream read error".
+    void ReadBuffer(void* buffer, std::size_t count);
+    /// Writes exactly `count` bytes or raises EWriteError "Stream write error".
+    void WriteBuffer(const void* buffer, std::size_t count);
+};
+
+/// A growable stream in memory.
+class TMemoryStream final : public TStream {
+public:
+    TMemoryStream() = default;
+    explicit TMemoryStream(std::string_view initial);
+
+    std::int64_t Size() override { return static_cast<std::int64_t>(data_.size()); }
+    std::int64_t Position() override { return static_cast<std::int64_t>(position_); }
+    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+    std::size_t Read(void* buffer, std::size_t count) override;
+    std::size_t Write(const void* buffer, std::size_t count) override;
+
+    const std::vector<std::uint8_t>& Data() const noexcept { return data_; }
+    std::string DataString() const { return std::string(data_.begin(), data_.end()); }
+
+private:
+    std::vector<std::uint8_t> data_;
+    std::size_t position_ = 0;
+};
+
+/// A read-only stream over bytes the caller keeps alive.
+class TViewStream final : public TStream {
+public:
+    explicit TViewStream(std::string_view bytes) noexcept : bytes_(bytes) {}
+
+    std::int64_t Size() override { return static_cast<std::int64_t>(bytes_.size()); }
+    std::int64_t Position() override { return static_cast<std::int64_t>(position_); }
+    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+    std::size_t Read(void* buffer, std::size_t count) override;
+    std::size_t Write(const void*, std::size_t) override { return 0; }
+
+private:
+    std::string_view bytes_;
+    std::size_t position_ = 0;
+};
+
+} // namespace rt

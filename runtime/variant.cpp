@@ -1,0 +1,281 @@
+// Storage of the Variant value. The conversions live in variant_convert.cpp.
+#include "runtime/variant.h"
+
+#include <atomic>
+#include <cstring>
+#include <new>
+
+namespace rt {
+
+// An immutable payload shared between copies. The bytes follow the header;
+// `size` counts bytes (two per unit of a wide string).
+struct Variant::Block {
+    std::atomic<std::uint32_t> refs;
+    std::uint32_t size;
+    alignas(char16_t) unsigned char data[1];
+
+    static Block* Make(const void* bytes, std::size_t size) {
+        if (size > UINT32_MAX - 64)
+            throw std::bad_alloc();
+        void* memory = ::operator new(offsetof(Block, data) + size + 2);
+        Block* block = static_cast<Block*>(memory);
+        new (&block->refs) std::atomic<std::uint32_t>(1);
+        block->size = static_cast<std::uint32_t>(size);
+        if (size)
+            std::memcpy(block->data, bytes, size);
+        // A terminating NUL (two for wide text) keeps the payload usable as a
+        // C string without affecting its size.
+        block->data[size] = 0;
+        block->data[size + 1] = 0;
+        return block;
+    }
+    void Retain() noexcept { refs.fetch_add(1, std::memory_order_relaxed); }
+    void Release() noexcept {
+        if (refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            refs.~atomic();
+            ::operator delete(this);
+        }
+    }
+};
+
+Variant::Variant(const Variant& other) noexcept : kind_(other.kind_), u64_(other.u64_) {
+    if (HasBlock())
+        block_->Retain();
+}
+
+Variant::Variant(Variant&& other) noexcept : kind_(other.kind_), u64_(other.u64_) {
+    other.kind_ = VariantKind::Empty;
+    other.u64_ = 0;
+}
+
+Variant& Variant::operator=(const Variant& other) noexcept {
+    Variant copy(other);
+    swap(copy);
+    return *this;
+}
+
+Variant& Variant::operator=(Variant&& other) noexcept {
+    Variant moved(std::move(other));
+    swap(moved);
+    return *this;
+}
+
+Variant::~Variant() {
+    Clear();
+}
+
+void Variant::Clear() noexcept {
+    if (HasBlock())
+        block_->Release();
+    kind_ = VariantKind::Empty;
+    u64_ = 0;
+}
+
+void Variant::swap(Variant& other) noexcept {
+    std::swap(kind_, other.kind_);
+    std::swap(u64_, other.u64_);
+}
+
+Variant::Variant(std::int32_t value) noexcept : kind_(VariantKind::Int32), i64_(value) {}
+Variant::Variant(double value) noexcept : kind_(VariantKind::Float64) {
+    f64_ = value;
+}
+Variant::Variant(bool value) noexcept : kind_(VariantKind::Boolean), u64_(value ? 0xFFFF : 0) {}
+Variant::Variant(std::string_view text) : Variant(String(text)) {}
+
+Variant Variant::Null() noexcept {
+    Variant v;
+    v.kind_ = VariantKind::Null;
+    return v;
+}
+
+Variant Variant::Int8(std::int8_t value) noexcept {
+    Variant v;
+    v.kind_ = VariantKind::Int8;
+    v.i64_ = value;
+    return v;
+}
+Variant Variant::UInt8(std::uint8_t value) noexcept {
+    Variant v;
+    v.kind_ = VariantKind::UInt8;
+    v.i64_ = value;
+    return v;
+}
+Variant Variant::Int16(std::int16_t value) noexcept {
+    Variant v;
+    v.kind_ = VariantKind::Int16;
+    v.i64_ = value;
+    return v;
+}
+Variant Variant::UInt16(std::uint16_t value) noexcept {
+    Variant v;
+    v.kind_ = VariantKind::UInt16;
+    v.i64_ = value;
+    return v;
+}
+Variant Variant::UInt32(std::uint32_t value) noexcept {
+    Variant v;
+    v.kind_ = VariantKind::UInt32;
+    v.i64_ = value;
+    return v;
+}
+Variant Variant::Int64(std::int64_t value) noexcept {
+    Variant v;
+    v.kind_ = VariantKind::Int64;
+    v.i64_ = value;
+    return v;
+}
+Variant Variant::Float32(float value) noexcept {
+    Variant v;
+    v.kind_ = VariantKind::Float32;
+    v.u64_ = 0;
+    v.f32_ = value;
+    return v;
+}
+Variant Variant::Currency(std::int64_t scaled) noexcept {
+    Variant v;
+    v.kind_ = VariantKind::Currency;
+    v.i64_ = scaled;
+    return v;
+}
+Variant Variant::DateTime(double days) noexcept {
+    Variant v;
+    v.kind_ = VariantKind::DateTime;
+    v.f64_ = days;
+    return v;
+}
+Variant Variant::Boolean16(std::uint16_t raw) noexcept {
+    Variant v;
+    v.kind_ = VariantKind::Boolean;
+    v.u64_ = raw;
+    return v;
+}
+
+Variant Variant::MakeBlock(VariantKind kind, const void* data, std::size_t bytes) {
+    Variant v;
+    v.block_ = Block::Make(data, bytes);
+    v.kind_ = kind;
+    return v;
+}
+
+Variant Variant::String(std::string_view text) {
+    return MakeBlock(VariantKind::String, text.data(), text.size());
+}
+Variant Variant::WideString(std::u16string_view text) {
+    return MakeBlock(VariantKind::WideString, text.data(), text.size() * sizeof(char16_t));
+}
+Variant Variant::Bytes(std::span<const std::uint8_t> bytes) {
+    return MakeBlock(VariantKind::ByteArray, bytes.data(), bytes.size());
+}
+
+bool Variant::IsInteger() const noexcept {
+    switch (kind_) {
+    case VariantKind::Int16:
+    case VariantKind::Int32:
+    case VariantKind::Int8:
+    case VariantKind::UInt8:
+    case VariantKind::UInt16:
+    case VariantKind::UInt32:
+    case VariantKind::Int64:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Variant::IsNumeric() const noexcept {
+    return IsInteger() || kind_ == VariantKind::Float32 || kind_ == VariantKind::Float64 ||
+           kind_ == VariantKind::Currency;
+}
+
+bool Variant::IsText() const noexcept {
+    return kind_ == VariantKind::String || kind_ == VariantKind::WideString;
+}
+
+std::int64_t Variant::IntegerValue() const noexcept {
+    return i64_;
+}
+
+std::string_view Variant::StringView() const noexcept {
+    if (kind_ != VariantKind::String)
+        return {};
+    return {reinterpret_cast<const char*>(block_->data), block_->size};
+}
+
+std::u16string_view Variant::WideView() const noexcept {
+    if (kind_ != VariantKind::WideString)
+        return {};
+    return {reinterpret_cast<const char16_t*>(block_->data), block_->size / sizeof(char16_t)};
+}
+
+std::span<const std::uint8_t> Variant::BytesView() const noexcept {
+    if (kind_ != VariantKind::ByteArray)
+        return {};
+    return {block_->data, block_->size};
+}
+
+namespace {
+std::size_t ScalarSize(VariantKind kind) noexcept {
+    switch (kind) {
+    case VariantKind::Int8:
+    case VariantKind::UInt8:
+        return 1;
+    case VariantKind::Int16:
+    case VariantKind::UInt16:
+    case VariantKind::Boolean:
+        return 2;
+    case VariantKind::Int32:
+    case VariantKind::UInt32:
+    case VariantKind::Float32:
+        return 4;
+    case VariantKind::Float64:
+    case VariantKind::Currency:
+    case VariantKind::DateTime:
+    case VariantKind::Int64:
+        return 8;
+    default:
+        return 0;
+    }
+}
+bool LittleEndianHost() noexcept {
+    const std::uint16_t probe = 1;
+    return *reinterpret_cast<const unsigned char*>(&probe) == 1;
+}
+} // namespace
+
+std::span<const std::uint8_t> Variant::ScalarBytes() const noexcept {
+    static_assert(sizeof(std::uint64_t) == 8);
+    std::size_t size = ScalarSize(kind_);
+    if (size == 0 || !LittleEndianHost())
+        return {};
+    return {reinterpret_cast<const std::uint8_t*>(&u64_), size};
+}
+
+bool Variant::FromScalarBytes(VariantKind kind, std::span<const std::uint8_t> bytes,
+                              Variant& out) noexcept {
+    std::size_t size = ScalarSize(kind);
+    if (size == 0 || bytes.size() != size || !LittleEndianHost())
+        return false;
+    Variant v;
+    v.kind_ = kind;
+    v.u64_ = 0;
+    std::memcpy(&v.u64_, bytes.data(), size);
+    // Signed integers keep their widened value in i64_, so sign-extend.
+    switch (kind) {
+    case VariantKind::Int8:
+        v.i64_ = static_cast<std::int8_t>(v.u64_);
+        break;
+    case VariantKind::Int16:
+        v.i64_ = static_cast<std::int16_t>(v.u64_);
+        break;
+    case VariantKind::Int32:
+        v.i64_ = static_cast<std::int32_t>(v.u64_);
+        break;
+    default:
+        break;
+    }
+    out = std::move(v);
+    return true;
+}
+
+} // namespace rt

@@ -1,0 +1,179 @@
+// The Variant value: a small tagged value used for table cells and for XML
+// node and attribute values. Kind codes are fixed (the binary XML form writes
+// them), so VariantKind's numbers must never change.
+//
+// Storage is 16 bytes: scalars live inline; texts and byte arrays live in an
+// immutable, reference-counted block, so copying a Variant never copies its
+// text.
+//
+// Locale decisions of the conversions (the "platform rule"), made once for
+// every caller:
+//   * the decimal separator is "." and there are no thousands separators;
+//   * floats become text in their shortest form of up to 15 significant
+//     digits ("2.5", "0.1", "1E20", "1.5E-7");
+//   * date-times become text as "YYYY-MM-DD HH:NN:SS", the time left out when
+//     it is midnight and the date left out when it is 30 December 1899;
+//   * booleans become "True" and "False"; text reads as a boolean when it is
+//     a number (non-zero is true) or "True"/"False" in any letter case;
+//   * the 8-bit text of the program is in ProcessCodePage (codepage.h).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace rt {
+
+enum class VariantKind : std::uint16_t {
+    Empty = 0,
+    Null = 1,
+    Int16 = 2,
+    Int32 = 3,
+    Float32 = 4,
+    Float64 = 5,
+    Currency = 6, ///< 64-bit integer holding the amount times 10,000
+    DateTime = 7, ///< 64-bit float: days since 30 December 1899
+    WideString = 8,
+    Boolean = 11, ///< 16-bit; non-zero is true
+    Int8 = 16,
+    UInt8 = 17,
+    UInt16 = 18,
+    UInt32 = 19,
+    Int64 = 20,
+    String = 256,    ///< 8-bit text in the process code page
+    ByteArray = 8209 ///< array flag 8192 plus the 8-bit unsigned kind
+};
+
+class Variant {
+public:
+    Variant() noexcept = default;
+    Variant(const Variant& other) noexcept;
+    Variant(Variant&& other) noexcept;
+    Variant& operator=(const Variant& other) noexcept;
+    Variant& operator=(Variant&& other) noexcept;
+    ~Variant();
+
+    // Common kinds convert implicitly; the others have named makers.
+    Variant(std::int32_t value) noexcept;
+    Variant(double value) noexcept;
+    Variant(bool value) noexcept;
+    Variant(std::string_view text);
+    Variant(const std::string& text) : Variant(std::string_view(text)) {}
+    Variant(const char* text) : Variant(std::string_view(text ? text : "")) {}
+
+    static Variant Null() noexcept;
+    static Variant Int8(std::int8_t value) noexcept;
+    static Variant UInt8(std::uint8_t value) noexcept;
+    static Variant Int16(std::int16_t value) noexcept;
+    static Variant UInt16(std::uint16_t value) noexcept;
+    static Variant Int32(std::int32_t value) noexcept { return Variant(value); }
+    static Variant UInt32(std::uint32_t value) noexcept;
+    static Variant Int64(std::int64_t value) noexcept;
+    static Variant Float32(float value) noexcept;
+    static Variant Float64(double value) noexcept { return Variant(value); }
+    /// `scaled` is the amount times 10,000.
+    static Variant Currency(std::int64_t scaled) noexcept;
+    static Variant DateTime(double days) noexcept;
+    /// A boolean with an explicit 16-bit payload (0 is false, anything else true).
+    static Variant Boolean16(std::uint16_t raw) noexcept;
+    static Variant String(std::string_view text);
+    static Variant WideString(std::u16string_view text);
+    static Variant Bytes(std::span<const std::uint8_t> bytes);
+
+    VariantKind Kind() const noexcept { return kind_; }
+    std::uint16_t KindCode() const noexcept { return static_cast<std::uint16_t>(kind_); }
+    bool IsEmpty() const noexcept { return kind_ == VariantKind::Empty; }
+    bool IsNull() const noexcept { return kind_ == VariantKind::Null; }
+    /// True for the kinds 2, 3, 16 to 20.
+    bool IsInteger() const noexcept;
+    /// True for integers, floats and currency.
+    bool IsNumeric() const noexcept;
+    /// True for the 8-bit and the wide string.
+    bool IsText() const noexcept;
+
+    // Raw payload access; each requires the matching kind.
+    std::int64_t IntegerValue() const noexcept; ///< any integer kind, widened
+    float Float32Value() const noexcept { return f32_; }
+    double Float64Value() const noexcept { return f64_; } ///< Float64 and DateTime
+    std::int64_t CurrencyScaled() const noexcept { return i64_; }
+    std::uint16_t BooleanRaw() const noexcept { return static_cast<std::uint16_t>(u64_); }
+    bool BooleanValue() const noexcept { return BooleanRaw() != 0; }
+    std::string_view StringView() const noexcept;             ///< String
+    std::u16string_view WideView() const noexcept;            ///< WideString
+    std::span<const std::uint8_t> BytesView() const noexcept; ///< ByteArray
+    /// The payload's bytes as stored (little-endian scalars), for kinds with a
+    /// fixed-size payload; empty for the others.
+    std::span<const std::uint8_t> ScalarBytes() const noexcept;
+    /// Builds a fixed-size kind from its payload bytes; returns false when the
+    /// kind has no fixed-size payload or the size does not fit.
+    static bool FromScalarBytes(VariantKind kind, std::span<const std::uint8_t> bytes,
+                                Variant& out) noexcept;
+
+    void Clear() noexcept;
+    void swap(Variant& other) noexcept;
+
+private:
+    struct Block;
+    static Variant MakeBlock(VariantKind kind, const void* data, std::size_t bytes);
+    bool HasBlock() const noexcept {
+        return kind_ == VariantKind::String || kind_ == VariantKind::WideString ||
+               kind_ == VariantKind::ByteArray;
+    }
+
+    VariantKind kind_ = VariantKind::Empty;
+    union {
+        std::int64_t i64_ = 0;
+        std::uint64_t u64_;
+        double f64_;
+        float f32_;
+        Block* block_;
+    };
+};
+
+// ---- Conversions by the platform rule -------------------------------------
+
+/// The name of a kind as conversion messages show it ("String", "Null", ...).
+std::string VariantKindName(VariantKind kind);
+/// Text of a value. Empty gives ""; null raises EVariantCastError.
+std::string VariantToText(const Variant& value);
+/// Boolean of a value: numbers are true when non-zero; text is read as a
+/// number when it is one, else "True"/"False" in any letter case.
+bool VariantToBool(const Variant& value);
+/// 32-bit integer of a value: floats are rounded half to even, text is read
+/// by StrToInt; out of range or unconvertible raises an error.
+std::int32_t VariantToInt32(const Variant& value);
+/// 64-bit integer of a value, by the same rules as VariantToInt32.
+std::int64_t VariantToInt64(const Variant& value);
+/// 64-bit float of a value: text is read with "." as the decimal separator.
+double VariantToFloat64(const Variant& value);
+/// Date-time of a value: numbers count days, text is read in the fixed date
+/// and time format described above.
+double VariantToDateTime(const Variant& value);
+/// Equality after the usual conversion: empty equals only empty, null only
+/// null; two texts compare byte for byte; a text and a number compare as
+/// numbers when the text is one, else as texts. Raises when the values cannot
+/// be compared.
+bool VariantEquals(const Variant& a, const Variant& b);
+/// Addition: two texts join; numbers add; a text and a number add as numbers
+/// when the text is one, otherwise the conversion error is raised.
+Variant VariantAdd(const Variant& a, const Variant& b);
+
+// ---- Text and number conversions of the run time ---------------------------
+
+/// Decimal text to a 32-bit integer: optional blanks, optional sign, then
+/// decimal digits, or hexadecimal digits after "$", "x" or "0x" (either
+/// case). Raises EConvertError "'%s' is not a valid integer value".
+std::int32_t StrToInt(std::string_view text);
+/// As StrToInt, returning false instead of raising.
+bool TryStrToInt(std::string_view text, std::int32_t& value) noexcept;
+/// As TryStrToInt for the 64-bit range.
+bool TryStrToInt64(std::string_view text, std::int64_t& value) noexcept;
+/// Decimal text with "." as separator and an optional exponent to a float.
+bool TryStrToFloat(std::string_view text, double& value) noexcept;
+/// Shortest text of up to 15 significant digits ("2.5", "1E20").
+std::string FloatToStr(double value);
+/// Upper-case hexadecimal, left-padded with "0" to at least `digits`.
+std::string IntToHex(std::int64_t value, int digits);
+
+} // namespace rt

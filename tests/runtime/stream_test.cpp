@@ -1,0 +1,63 @@
+#include "runtime/file_stream.h"
+#include "runtime/stream.h"
+
+#include "support/test_support.h"
+
+namespace {
+
+TEST(MemoryStream, ReadsWritesAndSeeks) {
+    rt::TMemoryStream s("hello");
+    EXPECT_EQ(s.Size(), 5);
+    char buf[8] = {};
+    EXPECT_EQ(s.Read(buf, 3), 3u);
+    EXPECT_EQ(std::string(buf, 3), "hel");
+    s.Seek(0, rt::SeekOrigin::End);
+    s.WriteBuffer("!!", 2);
+    EXPECT_EQ(s.DataString(), "hello!!");
+    s.Seek(-2, rt::SeekOrigin::Current);
+    EXPECT_EQ(s.Position(), 5);
+    EXPECT_THROW(s.Seek(-1, rt::SeekOrigin::Begin), rt::EStreamError);
+    s.Seek(0, rt::SeekOrigin::End);
+    EXPECT_THROW_MSG(s.ReadBuffer(buf, 1), rt::EReadError, "Stream read error");
+}
+
+TEST(FileStream, CreateWriteReopenRead) {
+    vela::test::TempDir dir;
+    std::string path = dir.File("a.bin");
+    {
+        auto f = rt::TFileStream::Create(path);
+        f.WriteBuffer("abc", 3);
+    }
+    auto f = rt::TFileStream::OpenRead(path);
+    EXPECT_EQ(f.Size(), 3);
+    char buf[3];
+    f.ReadBuffer(buf, 3);
+    EXPECT_EQ(std::string(buf, 3), "abc");
+    EXPECT_EQ(f.Read(buf, 1), 0u);
+}
+
+TEST(FileStream, ErrorsCarryTheAbsolutePathAndTheOsText) {
+    vela::test::TempDir dir;
+    std::string missing = dir.File("no/such/dir/x.xml");
+    EXPECT_THROW_MSG(rt::TFileStream::OpenRead(missing), rt::EFOpenError,
+                     "Cannot open file \"" + missing + "\". No such file or directory");
+    EXPECT_THROW_MSG(rt::TFileStream::Create(missing), rt::EFCreateError,
+                     "Cannot create file \"" + missing + "\". No such file or directory");
+    EXPECT_THROW(rt::TFileStream::OpenRead(dir.Path().string()), rt::EFOpenError);
+}
+
+TEST(FileStream, WriteToAFullDeviceFails) {
+    auto f = rt::TFileStream::Create("/dev/full");
+    EXPECT_THROW_MSG(f.WriteBuffer("x", 1), rt::EWriteError, "Stream write error");
+    EXPECT_NE(f.LastError(), 0);
+}
+
+TEST(FullPath, ResolvesRelativeStepsByText) {
+    EXPECT_EQ(rt::os::FullPath("/a/b/../c/./d"), "/a/c/d");
+    EXPECT_EQ(rt::os::FullPath("/.."), "/");
+    std::string rel = rt::os::FullPath("x.xml");
+    EXPECT_EQ(rel.front(), '/');
+    EXPECT_EQ(rel.substr(rel.size() - 6), "/x.xml");
+}
+
+} // namespace
