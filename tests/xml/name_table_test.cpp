@@ -1,0 +1,135 @@
+#include "tests/xml/xml_test_helpers.h"
+
+#include "support/test_support.h"
+
+#include <set>
+
+namespace {
+
+using ruz::NameHash;
+using ruz::TXmlNameTable;
+using ruz::XmlNameId;
+
+TEST(NameTable, NameHashOfTheExamples) {
+    const std::pair<const char*, std::uint32_t> cases[] = {{"", 0u},         {"a", 97u},
+                                                           {"ab", 6275u},    {"#text", 621370216u},
+                                                           {"xml", 514065u}, {"root", 31775236u}};
+    for (const auto& [name, hash] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(NameHash(name), hash);
+    }
+}
+
+TEST(NameTable, NewTableHoldsTheSixFixedNamesInSixBuckets) {
+    auto table = TXmlNameTable::Create();
+    EXPECT_EQ(table->BucketCount(), 499u);
+    EXPECT_EQ(table->NameCount(), 6);
+    const std::pair<XmlNameId, const char*> fixed[] = {
+        {table->TextId(), "#text"},       {table->CDATASectionId(), "#cdata-section"},
+        {table->CommentId(), "#comment"}, {table->DocumentId(), "#document"},
+        {table->XmlId(), "xml"},          {table->EncodingId(), "encoding"}};
+    std::set<std::uint32_t> buckets;
+    for (const auto& [id, name] : fixed) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(table->IdToName(id), name);
+        EXPECT_EQ(table->NameToId(name), id);
+        buckets.insert(NameHash(name) % 499);
+    }
+    EXPECT_EQ(buckets.size(), 6u);
+    EXPECT_EQ(table->NameCount(), 6);
+}
+
+TEST(NameTable, EqualNamesShareAnIdAndCaseMatters) {
+    auto table = TXmlNameTable::Create();
+    XmlNameId upper = table->NameToId("Name");
+    XmlNameId lower = table->NameToId("name");
+    EXPECT_NE(upper, lower);
+    EXPECT_EQ(table->NameToId(std::string("Name")), upper);
+    EXPECT_EQ(table->IdToName(upper), "Name");
+    EXPECT_EQ(table->HashOfId(lower), NameHash("name"));
+}
+
+TEST(NameTable, TheEmptyNameIsTheNullIdAndIsNotInterned) {
+    auto table = TXmlNameTable::Create();
+    EXPECT_EQ(table->NameToId(""), nullptr);
+    EXPECT_EQ(table->IdToName(nullptr), "");
+    EXPECT_EQ(table->HashOfId(nullptr), 0u);
+    EXPECT_EQ(table->NameCount(), 6);
+}
+
+TEST(NameTable, NamesOfEqualHashAreToldApartAndTheFirstAnswersForTheHash) {
+    // NameHash is weak: two-character names that collide are easy to find.
+    std::string first, second;
+    for (int a = 33; a < 127 && second.empty(); ++a)
+        for (int b = 33; b < 127 && second.empty(); ++b)
+            for (int c = 33; c < 127; ++c) {
+                std::string x{char(a), char(b)}, y{char(c), char(a)};
+                if (x != y && NameHash(x) == NameHash(y)) {
+                    first = x;
+                    second = y;
+                    break;
+                }
+            }
+    ASSERT_FALSE(second.empty());
+    auto table = TXmlNameTable::Create();
+    XmlNameId one = table->NameToId(first);
+    XmlNameId two = table->NameToId(second);
+    EXPECT_NE(one, two);
+    EXPECT_EQ(table->NameToId(second), two);
+    EXPECT_EQ(table->IdOfHash(NameHash(first)), one);
+    EXPECT_EQ(table->IdOfHash(12345u), nullptr);
+    auto bucket = table->Bucket(NameHash(first) % 499);
+    ASSERT_EQ(bucket.size(), 2u);
+    EXPECT_EQ(bucket[0], one);
+    EXPECT_EQ(bucket[1], two);
+}
+
+TEST(NameTable, ManyNamesKeepTheirIdsAndBucketOrder) {
+    auto table = TXmlNameTable::Create();
+    std::vector<XmlNameId> ids;
+    for (int i = 0; i < 100000; ++i)
+        ids.push_back(table->NameToId("n" + std::to_string(i)));
+    EXPECT_EQ(table->NameCount(), 100006);
+    for (int i = 0; i < 100000; i += 997) {
+        const std::string name = "n" + std::to_string(i);
+        EXPECT_EQ(table->NameToId(name), ids[i]);
+        EXPECT_EQ(table->IdOfHash(NameHash(name))->View().substr(0, 1), "n");
+    }
+    // Within a bucket, names stand in the order they were interned.
+    std::size_t total = 0;
+    for (std::uint32_t k = 0; k < table->BucketCount(); ++k) {
+        auto bucket = table->Bucket(k);
+        total += bucket.size();
+        for (std::size_t j = 1; j < bucket.size(); ++j) {
+            if (bucket[j - 1]->View()[0] != 'n' || bucket[j]->View()[0] != 'n')
+                continue;
+            ASSERT_LT(std::stoi(std::string(bucket[j - 1]->View().substr(1))),
+                      std::stoi(std::string(bucket[j]->View().substr(1))));
+        }
+    }
+    EXPECT_EQ(total, 100006u);
+}
+
+TEST(NameTable, ClearNamesThenRestoreKeepsOldIdsReadable) {
+    auto table = TXmlNameTable::Create();
+    XmlNameId old = table->NameToId("kept");
+    XmlNameId oldText = table->TextId();
+    table->ClearNames();
+    EXPECT_EQ(table->NameCount(), 0);
+    table->NameToId("encoding"); // a fixed name read back is found, not added twice
+    table->RestoreFixedNames();
+    EXPECT_EQ(table->NameCount(), 6);
+    EXPECT_EQ(table->IdToName(table->EncodingId()), "encoding");
+    EXPECT_NE(table->TextId(), oldText);
+    EXPECT_EQ(table->IdToName(old), "kept");
+    EXPECT_NE(table->NameToId("kept"), old);
+}
+
+TEST(NameTable, ThroughTheInterface) {
+    ruz::Ref<ruz::IXmlNameTable> table = ruz::NewXmlNameTable();
+    XmlNameId id = table->NameToId("cube");
+    EXPECT_EQ(table->IdToName(id), "cube");
+    EXPECT_EQ(table->NameToId(""), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,184 @@
+#include "tests/xml/xml_test_helpers.h"
+
+#include "support/test_support.h"
+
+namespace {
+
+using namespace ruz;
+using ruz::test::ChildNames;
+using ruz::test::Object;
+
+TEST(NodeList, GrowthStep) {
+    EXPECT_EQ(NextCapacity(0), 4);
+    const std::pair<std::int32_t, std::int32_t> steps[] = {
+        {4, 8}, {8, 12}, {12, 28}, {28, 44}, {44, 60}, {60, 76}, {64, 80}, {76, 95}, {95, 118}};
+    for (const auto& [from, to] : steps) {
+        SCOPED_TRACE(from);
+        EXPECT_EQ(NextCapacity(from), to);
+    }
+    EXPECT_THROW(NextCapacity(2000000000), rt::EOutOfMemory);
+}
+
+TEST(NodeList, ChildListCapacityFollowsTheStep) {
+    Ref<IXmlDocument> doc = NewXmlDocument();
+    Ref<IXmlElement> root = doc->AddElement("r");
+    const TXmlNodeList& list = Object(root).ObtainChildList();
+    std::vector<std::int32_t> seen;
+    for (int i = 0; i < 100; ++i) {
+        root->AddElement("c");
+        if (seen.empty() || seen.back() != list.Capacity())
+            seen.push_back(list.Capacity());
+    }
+    EXPECT_EQ(seen, (std::vector<std::int32_t>{4, 8, 12, 28, 44, 60, 76, 95, 118}));
+    root->ClearChildren();
+    EXPECT_EQ(list.ItemCount(), 0);
+    EXPECT_EQ(list.Capacity(), 118);
+}
+
+TEST(NodeList, ItemAtOutOfRangeFailsAndSwapOutOfRangeDoesNothing) {
+    Ref<IXmlDocument> doc = NewXmlDocument();
+    Ref<IXmlElement> root = doc->AddElement("r");
+    root->AddElement("a");
+    root->AddElement("b");
+    Ref<IXmlNodeList> list = root->ChildList();
+    EXPECT_THROW_MSG(list->ItemAt(-1), rt::Exception,
+                     "Failed to get list item: Index -1 out of range");
+    EXPECT_THROW_MSG(list->ItemAt(2), rt::Exception,
+                     "Failed to get list item: Index 2 out of range");
+    list->SwapItems(0, 2);
+    list->SwapItems(-1, 0);
+    EXPECT_EQ(ChildNames(root), (std::vector<std::string>{"a", "b"}));
+    list->SwapItems(0, 1);
+    EXPECT_EQ(ChildNames(root), (std::vector<std::string>{"b", "a"}));
+}
+
+TEST(NodeList, AdoptionMovesADetachedNodeAndCopiesAChildOfAnother) {
+    Ref<IXmlDocument> doc = NewXmlDocument();
+    Ref<IXmlElement> root = doc->AddElement("r");
+    Ref<IXmlElement> made = doc->MakeElement("x");
+    EXPECT_EQ(made->Parent(), nullptr);
+    root->AttachChild(made);
+    EXPECT_EQ(root->ChildList()->ItemAt(0), made);
+    EXPECT_EQ(made->Parent(), root);
+
+    Ref<IXmlElement> other = doc->AddElement("o");
+    Ref<IXmlElement> child = other->AddElement("c");
+    child->AddElement("g")->WriteStringAttr("k", "v");
+    root->AttachChild(child);
+    Ref<IXmlNode> copy = root->ChildList()->ItemAt(1);
+    EXPECT_NE(copy, child);
+    EXPECT_EQ(copy->Parent(), root);
+    EXPECT_EQ(child->Parent(), other);
+    EXPECT_EQ(other->ChildList()->ItemCount(), 1);
+    EXPECT_EQ(copy->FindByPath("g")->ReadStringAttr("k", ""), "v");
+
+    // A child of the same parent moves in again: it then stands twice.
+    root->AttachChild(made);
+    EXPECT_EQ(ChildNames(root), (std::vector<std::string>{"x", "c", "x"}));
+    EXPECT_EQ(root->ChildList()->ItemAt(2), made);
+}
+
+TEST(NodeList, AdoptionFromAnotherTableReinternsEveryName) {
+    Ref<IXmlDocument> source = NewXmlDocument();
+    Ref<IXmlElement> element = source->MakeElement("item");
+    element->WriteStringAttr("attr", "1");
+    element->AddInstruction("pi", "data");
+    element->AddTextNode("t");
+    Ref<IXmlDocument> target = NewXmlDocument();
+    Ref<IXmlElement> root = target->AddElement("root");
+    root->AttachChild(element);
+
+    Ref<IXmlNode> copy = root->ChildList()->ItemAt(0);
+    EXPECT_NE(copy, element);
+    EXPECT_EQ(element->Parent(), nullptr);
+    Ref<IXmlNameTable> names = target->NodeNameTable();
+    EXPECT_EQ(copy->NodeNameTable(), names);
+    EXPECT_EQ(copy->NameId(), names->NameToId("item"));
+    EXPECT_EQ(copy->AttributeIdAt(0), names->NameToId("attr"));
+    Ref<IXmlNode> pi = copy->ChildList()->ItemAt(0);
+    EXPECT_EQ(pi->NodeNameTable(), names);
+    EXPECT_EQ(pi->NameId(), names->NameToId("pi"));
+    EXPECT_EQ(copy->ChildList()->ItemAt(1)->NameId(), names->NameToId("#text"));
+    EXPECT_EQ(copy->ReadText(), "t");
+}
+
+TEST(NodeList, AdoptionNeverMakesACycle) {
+    // Moving a node into itself or into its own subtree would make the tree
+    // a cycle (a leak, and endless walks); a copy goes in instead.
+    Ref<IXmlDocument> doc = NewXmlDocument();
+    Ref<IXmlElement> top = doc->MakeElement("top");
+    Ref<IXmlElement> middle = top->AddElement("middle");
+    Ref<IXmlElement> bottom = middle->AddElement("bottom");
+    bottom->AttachChild(top);
+    EXPECT_EQ(top->Parent(), nullptr);
+    Ref<IXmlNode> copy = bottom->ChildList()->ItemAt(0);
+    EXPECT_NE(copy, top);
+    EXPECT_EQ(copy->PathText(), "top\\middle\\bottom\\top");
+    EXPECT_EQ(copy->FindByPath("middle\\bottom")->ChildList()->ItemCount(), 0);
+
+    Ref<IXmlElement> lone = doc->MakeElement("lone");
+    lone->AttachChild(lone);
+    EXPECT_EQ(lone->Parent(), nullptr);
+    EXPECT_NE(lone->ChildList()->ItemAt(0), lone);
+}
+
+TEST(NodeList, SelectionListsLeaveParentsAlone) {
+    Ref<IXmlDocument> doc = NewXmlDocument();
+    Ref<IXmlElement> root = doc->AddElement("r");
+    Ref<IXmlElement> a = root->AddElement("a");
+    root->AddElement("b");
+    Ref<IXmlElement> a2 = root->AddElement("a");
+    Ref<IXmlNodeList> found = root->FindAllByPath("a");
+    ASSERT_EQ(found->ItemCount(), 2);
+    EXPECT_EQ(found->ItemAt(0), a);
+    EXPECT_EQ(found->ItemAt(1), a2);
+    EXPECT_EQ(Object(root).ObtainChildList().ItemCount(), 3);
+    found.reset();
+    EXPECT_EQ(a->Parent(), root);
+    EXPECT_EQ(a2->Parent(), root);
+    EXPECT_NE(root->FindAllByPath("a"), root->FindAllByPath("a"));
+}
+
+TEST(NodeList, RemovalClearsTheParentLink) {
+    Ref<IXmlDocument> doc = NewXmlDocument();
+    Ref<IXmlElement> root = doc->AddElement("r");
+    Ref<IXmlElement> a = root->AddElement("a");
+    Ref<IXmlElement> b = root->AddElement("b");
+    Ref<IXmlElement> c = root->AddElement("c");
+    EXPECT_EQ(root->DetachChild(b), 1);
+    EXPECT_EQ(b->Parent(), nullptr);
+    EXPECT_EQ(root->DetachChild(b), -1);
+    EXPECT_EQ(ChildNames(root), (std::vector<std::string>{"a", "c"}));
+
+    TXmlNodeList& list = Object(root).ObtainChildList();
+    EXPECT_THROW_MSG(list.DeleteItem(2), rt::Exception,
+                     "Failed to get list item: Index 2 out of range");
+    list.DeleteItem(0);
+    EXPECT_EQ(a->Parent(), nullptr);
+    root->ClearChildren();
+    EXPECT_EQ(c->Parent(), nullptr);
+    EXPECT_EQ(list.ItemCount(), 0);
+    // A detached node moves back in without copying.
+    root->AttachChild(b);
+    EXPECT_EQ(root->ChildList()->ItemAt(0), b);
+}
+
+TEST(NodeList, ReplaceItemAndInsertItem) {
+    Ref<IXmlDocument> doc = NewXmlDocument();
+    Ref<IXmlElement> root = doc->AddElement("r");
+    Ref<IXmlElement> a = root->AddElement("a");
+    TXmlNodeList& list = Object(root).ObtainChildList();
+    Ref<IXmlElement> b = doc->MakeElement("b");
+    list.ReplaceItem(0, &Object(b));
+    EXPECT_EQ(a->Parent(), nullptr);
+    EXPECT_EQ(b->Parent(), root);
+    list.ReplaceItem(0, &Object(b));
+    EXPECT_EQ(list.ItemCount(), 1);
+    EXPECT_THROW(list.InsertItem(&Object(a), 2), rt::Exception);
+    list.InsertItem(&Object(a), 0);
+    EXPECT_EQ(ChildNames(root), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(list.InsertItem(nullptr), nullptr);
+    EXPECT_EQ(list.ItemCount(), 2);
+}
+
+} // namespace

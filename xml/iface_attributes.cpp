@@ -1,0 +1,287 @@
+// IXmlNode: attributes, generic and typed.
+#include "runtime/codepage.h"
+#include "runtime/exception.h"
+#include "runtime/format.h"
+#include "xml/internal/iface_util.h"
+#include "xml/xml_values.h"
+
+#include <cstdint>
+
+namespace ruz {
+namespace {
+
+XmlNameId Intern(IXmlNode* node, std::string_view name) {
+    return Self(node).NameTable().NameToId(name);
+}
+
+const rt::Variant* Value(IXmlNode* node, XmlNameId id) noexcept {
+    const TXmlAttrData* entry = Self(node).FindAttrEntry(id);
+    return entry ? &entry->value : nullptr;
+}
+
+std::int32_t ChoiceIndex(IXmlNode* node, XmlNameId id, const rt::Variant& value,
+                         const std::vector<std::string>& allowed) {
+    const std::string text = rt::VariantToText(value);
+    for (std::size_t i = 0; i < allowed.size(); ++i)
+        if (rt::SameTextAnsi(text, allowed[i]))
+            return static_cast<std::int32_t>(i);
+    std::string list;
+    for (std::size_t i = 0; i < allowed.size(); ++i) {
+        if (i > 0)
+            list += "\r\n";
+        list += allowed[i];
+    }
+    rt::Raise<rt::Exception>(
+        "Incorrect value of the attribute \"%0:s\" at element \"%1:s\".\r\nAllowed values are: "
+        "\r\n%2:s",
+        {NameView(id), Self(node).NameView(), list});
+}
+
+} // namespace
+
+std::int32_t IXmlNode::AttributeCount() {
+    return Self(this).Attributes().Count();
+}
+
+XmlNameId IXmlNode::AttributeIdAt(std::int32_t index) {
+    const TXmlAttrStore& attributes = Self(this).Attributes();
+    // Outside the range there is no attribute: the null id (the empty name).
+    return index >= 0 && index < attributes.Count() ? attributes.At(index).id : nullptr;
+}
+
+std::string IXmlNode::AttributeNameAt(std::int32_t index) {
+    return std::string(NameView(AttributeIdAt(index)));
+}
+
+void IXmlNode::DropAttribute(std::string_view name) {
+    DropAttributeById(Intern(this, name));
+}
+
+void IXmlNode::DropAttributeById(XmlNameId id) {
+    Self(this).RemoveAttribute(id);
+}
+
+void IXmlNode::DropAllAttributes() {
+    Self(this).RemoveAllAttributes();
+}
+
+bool IXmlNode::HasAttributeById(XmlNameId id) {
+    return Value(this, id) != nullptr;
+}
+
+bool IXmlNode::HasAttribute(std::string_view name) {
+    return HasAttributeById(Intern(this, name));
+}
+
+std::int32_t IXmlNode::AttributeKindById(XmlNameId id) {
+    const rt::Variant* value = Value(this, id);
+    return value ? value->KindCode() : kStringValueKind;
+}
+
+std::int32_t IXmlNode::AttributeKind(std::string_view name) {
+    return AttributeKindById(Intern(this, name));
+}
+
+// ---- Variant ------------------------------------------------------------------
+
+rt::Variant IXmlNode::ReadVariantAttrById(XmlNameId id, const rt::Variant& defaultValue) {
+    const rt::Variant* value = Value(this, id);
+    return value ? *value : defaultValue;
+}
+
+rt::Variant IXmlNode::ReadVariantAttr(std::string_view name, const rt::Variant& defaultValue) {
+    return ReadVariantAttrById(Intern(this, name), defaultValue);
+}
+
+void IXmlNode::WriteVariantAttrById(XmlNameId id, const rt::Variant& value) {
+    Self(this).SetAttribute(id, value);
+}
+
+void IXmlNode::WriteVariantAttr(std::string_view name, const rt::Variant& value) {
+    WriteVariantAttrById(Intern(this, name), value);
+}
+
+// ---- String -------------------------------------------------------------------
+
+std::string IXmlNode::ReadStringAttrStrictById(XmlNameId id) {
+    const rt::Variant* value = Value(this, id);
+    if (!value)
+        rt::Raise<rt::Exception>("Attribute \"%s\" not assigned", {NameView(id)});
+    return rt::VariantToText(*value);
+}
+
+std::string IXmlNode::ReadStringAttrStrict(std::string_view name) {
+    return ReadStringAttrStrictById(Intern(this, name));
+}
+
+std::string IXmlNode::ReadStringAttrById(XmlNameId id, std::string_view defaultText) {
+    const rt::Variant* value = Value(this, id);
+    return value ? rt::VariantToText(*value) : std::string(defaultText);
+}
+
+std::string IXmlNode::ReadStringAttr(std::string_view name, std::string_view defaultText) {
+    return ReadStringAttrById(Intern(this, name), defaultText);
+}
+
+void IXmlNode::WriteStringAttrById(XmlNameId id, std::string_view value) {
+    Self(this).SetAttribute(id, rt::Variant::String(value));
+}
+
+void IXmlNode::WriteStringAttr(std::string_view name, std::string_view value) {
+    WriteStringAttrById(Intern(this, name), value);
+}
+
+// ---- Bytes --------------------------------------------------------------------
+
+std::vector<std::uint8_t>
+IXmlNode::ReadBytesAttrById(XmlNameId id, const std::vector<std::uint8_t>& defaultBytes) {
+    const rt::Variant* value = Value(this, id);
+    if (!value)
+        return defaultBytes;
+    const std::string text = rt::VariantToText(*value);
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+std::vector<std::uint8_t> IXmlNode::ReadBytesAttr(std::string_view name,
+                                                  const std::vector<std::uint8_t>& defaultBytes) {
+    return ReadBytesAttrById(Intern(this, name), defaultBytes);
+}
+
+// ---- Boolean ------------------------------------------------------------------
+
+bool IXmlNode::ReadBoolAttrById(XmlNameId id, bool defaultValue) {
+    const rt::Variant* value = Value(this, id);
+    return value ? rt::VariantToBool(*value) : defaultValue;
+}
+
+bool IXmlNode::ReadBoolAttr(std::string_view name, bool defaultValue) {
+    return ReadBoolAttrById(Intern(this, name), defaultValue);
+}
+
+void IXmlNode::WriteBoolAttrById(XmlNameId id, bool value) {
+    Self(this).SetAttribute(id, rt::Variant(value));
+}
+
+void IXmlNode::WriteBoolAttr(std::string_view name, bool value) {
+    WriteBoolAttrById(Intern(this, name), value);
+}
+
+// ---- Integer ------------------------------------------------------------------
+
+std::int32_t IXmlNode::ReadIntAttrById(XmlNameId id, std::int32_t defaultValue) {
+    const rt::Variant* value = Value(this, id);
+    return value ? rt::VariantToInt32(*value) : defaultValue;
+}
+
+std::int32_t IXmlNode::ReadIntAttr(std::string_view name, std::int32_t defaultValue) {
+    return ReadIntAttrById(Intern(this, name), defaultValue);
+}
+
+void IXmlNode::WriteIntAttrById(XmlNameId id, std::int32_t value) {
+    Self(this).SetAttribute(id, rt::Variant(value));
+}
+
+void IXmlNode::WriteIntAttr(std::string_view name, std::int32_t value) {
+    WriteIntAttrById(Intern(this, name), value);
+}
+
+// ---- Date-time ----------------------------------------------------------------
+
+double IXmlNode::ReadDateTimeAttrById(XmlNameId id, double defaultValue) {
+    const rt::Variant* value = Value(this, id);
+    if (!value)
+        return defaultValue;
+    // Text is in the library's own form (what WriteDateTimeAttr leads to once
+    // saved and read back); other values convert by the run time's rule.
+    if (value->IsText())
+        return XmlTextToDateTime(rt::VariantToText(*value));
+    return rt::VariantToDateTime(*value);
+}
+
+double IXmlNode::ReadDateTimeAttr(std::string_view name, double defaultValue) {
+    return ReadDateTimeAttrById(Intern(this, name), defaultValue);
+}
+
+void IXmlNode::WriteDateTimeAttrById(XmlNameId id, double value) {
+    Self(this).SetAttribute(id, rt::Variant::DateTime(value));
+}
+
+void IXmlNode::WriteDateTimeAttr(std::string_view name, double value) {
+    WriteDateTimeAttrById(Intern(this, name), value);
+}
+
+// ---- Float --------------------------------------------------------------------
+
+double IXmlNode::ReadFloatAttrById(XmlNameId id, double defaultValue) {
+    const rt::Variant* value = Value(this, id);
+    if (!value)
+        return defaultValue;
+    if (value->IsNumeric())
+        return rt::VariantToFloat64(*value);
+    return XmlTextToFloat(rt::VariantToText(*value));
+}
+
+double IXmlNode::ReadFloatAttr(std::string_view name, double defaultValue) {
+    return ReadFloatAttrById(Intern(this, name), defaultValue);
+}
+
+void IXmlNode::WriteFloatAttrById(XmlNameId id, double value) {
+    Self(this).SetAttribute(id, rt::Variant(value));
+}
+
+void IXmlNode::WriteFloatAttr(std::string_view name, double value) {
+    WriteFloatAttrById(Intern(this, name), value);
+}
+
+// ---- Hexadecimal ----------------------------------------------------------------
+
+std::int32_t IXmlNode::ReadHexAttr(std::string_view name, std::int32_t defaultValue) {
+    return ReadHexAttrById(Intern(this, name), defaultValue);
+}
+
+std::int32_t IXmlNode::ReadHexAttrById(XmlNameId id, std::int32_t defaultValue) {
+    const rt::Variant* value = Value(this, id);
+    if (!value)
+        return defaultValue;
+    // "$" marks hexadecimal digits for the run time's integer reading.
+    return rt::StrToInt(rt::VariantToText(rt::VariantAdd(rt::Variant::String("$"), *value)));
+}
+
+void IXmlNode::WriteHexAttr(std::string_view name, std::int32_t value, std::int32_t digits) {
+    WriteHexAttrById(Intern(this, name), value, digits);
+}
+
+void IXmlNode::WriteHexAttrById(XmlNameId id, std::int32_t value, std::int32_t digits) {
+    // A negative value is written as its 32-bit pattern.
+    const std::string text = rt::IntToHex(static_cast<std::uint32_t>(value), digits);
+    Self(this).SetAttribute(id, rt::Variant::String(text));
+}
+
+// ---- Choice -------------------------------------------------------------------
+
+std::int32_t IXmlNode::ReadChoiceAttr(std::string_view name,
+                                      const std::vector<std::string>& allowed,
+                                      std::int32_t defaultIndex) {
+    return ReadChoiceAttrById(Intern(this, name), allowed, defaultIndex);
+}
+
+std::int32_t IXmlNode::ReadChoiceAttrById(XmlNameId id, const std::vector<std::string>& allowed,
+                                          std::int32_t defaultIndex) {
+    const rt::Variant* value = Value(this, id);
+    return value ? ChoiceIndex(this, id, *value, allowed) : defaultIndex;
+}
+
+std::int32_t IXmlNode::ReadChoiceAttrStrict(std::string_view name,
+                                            const std::vector<std::string>& allowed) {
+    return ReadChoiceAttrStrictById(Intern(this, name), allowed);
+}
+
+std::int32_t IXmlNode::ReadChoiceAttrStrictById(XmlNameId id,
+                                                const std::vector<std::string>& allowed) {
+    const rt::Variant* value = Value(this, id);
+    if (!value)
+        rt::Raise<rt::Exception>("Attribute \"%s\" not found", {NameView(id)});
+    return ChoiceIndex(this, id, *value, allowed);
+}
+
+} // namespace ruz

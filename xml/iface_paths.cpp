@@ -1,0 +1,181 @@
+// IXmlNode: paths, searches and values by name.
+#include "runtime/codepage.h"
+#include "runtime/exception.h"
+#include "xml/internal/iface_util.h"
+
+#include <vector>
+
+namespace ruz {
+namespace {
+
+[[noreturn]] void NotSupported() {
+    throw rt::Exception("This feature is not supported by VidozaDUR");
+}
+
+bool IsNameChar(unsigned char c) noexcept {
+    return rt::IsCharAlphaNumeric(c) || c == '-' || c == '.' || c == ':' || c == '_';
+}
+
+// Splits off the first step of a path: true with `step` and `rest` when the
+// path goes on, false when `path` is its own last step.
+bool SplitPath(std::string_view path, std::string_view& step, std::string_view& rest) noexcept {
+    const std::size_t slash = path.find('\\');
+    if (slash == std::string_view::npos)
+        return false;
+    step = path.substr(0, slash);
+    rest = path.substr(slash + 1);
+    return true;
+}
+
+// The node whose children the last step of `path` is looked up in, and that
+// last step; null when an earlier step finds nothing. Steps are walked in a
+// loop: a path is input, and may have any number of them.
+TXmlNode* WalkToLastStep(TXmlNode& node, std::string_view& path) {
+    TXmlNode* current = &node;
+    std::string_view step;
+    std::string_view rest;
+    while (!IsSimpleName(path)) {
+        if (!SplitPath(path, step, rest) || !IsSimpleName(step))
+            NotSupported();
+        current = current->FindChildElementById(current->NameTable().NameToId(step));
+        if (!current)
+            return nullptr;
+        path = rest;
+    }
+    return current;
+}
+
+} // namespace
+
+bool IsSimpleName(std::string_view text) noexcept {
+    if (text.empty())
+        return false;
+    const auto first = static_cast<unsigned char>(text[0]);
+    if (first != '_' && !rt::IsCharAlpha(first))
+        return false;
+    for (std::size_t i = 1; i < text.size(); ++i)
+        if (!IsNameChar(static_cast<unsigned char>(text[i])))
+            return false;
+    return true;
+}
+
+TXmlNode* FindNodeByPath(TXmlNode& node, std::string_view path) {
+    TXmlNode* parent = WalkToLastStep(node, path);
+    return parent ? parent->FindChildElementById(parent->NameTable().NameToId(path)) : nullptr;
+}
+
+Ref<IXmlNodeList> IXmlNode::FindAllByPath(std::string_view path) {
+    TXmlNode* parent = WalkToLastStep(Self(this), path);
+    if (!parent)
+        return nullptr;
+    const XmlNameId id = parent->NameTable().NameToId(path);
+    Ref<TXmlNodeList> found = TXmlNodeList::CreateSelection();
+    if (const TXmlNodeList* children = parent->ExistingChildList())
+        for (TXmlNode* child : children->Items())
+            if (child->IsElement() && child->NameId() == id)
+                found->InsertItem(child);
+    return found;
+}
+
+Ref<IXmlNode> IXmlNode::FindByPath(std::string_view path) {
+    return NodeRef(FindNodeByPath(Self(this), path));
+}
+
+std::string IXmlNode::PathText() {
+    // Names are gathered upward, then joined once: prepending level by level
+    // would cost the square of the depth.
+    const TXmlNode& self = Self(this);
+    if (!self.Parent())
+        return std::string();
+    std::vector<std::string_view> names{self.NameView()};
+    std::size_t length = names.back().size();
+    for (const TXmlNode* p = self.Parent(); p && !p->IsDocument(); p = p->Parent()) {
+        names.push_back(p->NameView());
+        length += names.back().size() + 1;
+    }
+    std::string result;
+    result.reserve(length);
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        if (it != names.rbegin())
+            result += '\\';
+        result += *it;
+    }
+    return result;
+}
+
+Ref<IXmlElement> IXmlNode::FindElementByAttr(std::string_view elementName,
+                                             std::string_view attributeName,
+                                             const rt::Variant& value) {
+    TXmlNode& self = Self(this);
+    const TXmlNodeList* children = self.ExistingChildList();
+    if (!children)
+        return nullptr;
+    const XmlNameId elementId = self.NameTable().NameToId(elementName);
+    const XmlNameId attributeId = self.NameTable().NameToId(attributeName);
+    for (TXmlNode* child : children->Items()) {
+        if (!child->IsElement() || child->NameId() != elementId)
+            continue;
+        const TXmlAttrData* attribute = child->FindAttrEntry(attributeId);
+        if (!attribute)
+            continue;
+        try {
+            if (rt::VariantEquals(attribute->value, value))
+                return Ref<IXmlElement>(&AsElement(*child));
+        } catch (const rt::Exception&) {
+            // Values that cannot be compared do not match.
+        }
+    }
+    return nullptr;
+}
+
+rt::Variant IXmlNode::GetValueOf(std::string_view name) {
+    if (name.empty())
+        return ReadNodeValue();
+    if (name[0] == '@')
+        return ReadVariantAttr(name.substr(1), rt::Variant::String(""));
+    if (TXmlNode* node = FindNodeByPath(Self(this), name))
+        return node->ReadNodeValue();
+    return rt::Variant::String("");
+}
+
+void IXmlNode::SetValueOf(std::string_view name, const rt::Variant& value) {
+    if (name.empty()) {
+        WriteNodeValue(value);
+        return;
+    }
+    if (name[0] == '@') {
+        WriteVariantAttr(name.substr(1), value);
+        return;
+    }
+    // Every step is checked before anything is added, so that a bad path
+    // leaves the tree as it was. Missing steps are created, so the value
+    // lands where GetValueOf with the same path finds it.
+    std::string_view step;
+    std::string_view rest = name;
+    while (SplitPath(rest, step, rest))
+        if (!IsSimpleName(step))
+            NotSupported();
+    if (!IsSimpleName(rest))
+        NotSupported();
+
+    TXmlNode* node = &Self(this);
+    Ref<TXmlElement> added;
+    rest = name;
+    for (;;) {
+        const bool more = SplitPath(rest, step, rest);
+        if (!more)
+            step = rest;
+        const XmlNameId id = node->NameTable().NameToId(step);
+        TXmlNode* next = node->FindChildElementById(id);
+        if (!next) {
+            added = TXmlElement::Create(&node->NameTable(), id);
+            next = node->AppendChild(added.get());
+        }
+        node = next;
+        if (!more)
+            break;
+    }
+    node->WriteNodeValue(value);
+}
+
+} // namespace ruz

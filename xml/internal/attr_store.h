@@ -1,0 +1,74 @@
+// Internal: a node's attributes, in the order they were first set, each name
+// at most once. The array grows by the list growth step and never shrinks;
+// beyond a handful of entries an index by name id keeps look-ups constant,
+// so an element with a great many attributes stays fast to build and read.
+#pragma once
+
+#include "runtime/variant.h"
+#include "xml/xml_types.h"
+
+#include <cstdint>
+#include <span>
+
+namespace ruz {
+
+struct TXmlAttrData {
+    XmlNameId id = nullptr;
+    rt::Variant value;
+};
+
+class TXmlAttrStore {
+public:
+    TXmlAttrStore() noexcept = default;
+    TXmlAttrStore(const TXmlAttrStore&) = delete;
+    TXmlAttrStore& operator=(const TXmlAttrStore&) = delete;
+    ~TXmlAttrStore();
+
+    std::int32_t Count() const noexcept { return block_ ? block_->count : 0; }
+    std::int32_t Capacity() const noexcept { return block_ ? block_->capacity : 0; }
+    std::span<const TXmlAttrData> Items() const noexcept;
+    /// Unchecked: `index` must lie in 0 .. count-1.
+    const TXmlAttrData& At(std::int32_t index) const noexcept { return Items()[index]; }
+
+    /// The entry with that id, or null.
+    const TXmlAttrData* Find(XmlNameId id) const noexcept;
+    /// Replaces the value of an existing entry, or appends a new one.
+    void Set(XmlNameId id, rt::Variant value);
+    /// Later entries move down one place; false when there was no such entry.
+    bool Remove(XmlNameId id) noexcept;
+    /// Count 0; the capacity stays.
+    void RemoveAll() noexcept;
+    /// Replaces the content by copies of `other`'s entries, in order.
+    void AssignFrom(const TXmlAttrStore& other);
+    /// Gives every entry the id `map(id)`; distinct ids must stay distinct.
+    template <class Map>
+    void RenameAll(Map map);
+
+private:
+    struct Index;
+    struct Block {
+        std::int32_t count;
+        std::int32_t capacity;
+        Index* index; // only beyond kIndexFrom entries
+        TXmlAttrData* items;
+    };
+    static constexpr std::int32_t kIndexFrom = 12;
+
+    std::int32_t Position(XmlNameId id) const noexcept;
+    void Reserve(std::int32_t capacity);
+    void Reindex() noexcept;
+    static void Free(Block* block) noexcept;
+
+    Block* block_ = nullptr;
+};
+
+template <class Map>
+void TXmlAttrStore::RenameAll(Map map) {
+    if (!block_)
+        return;
+    for (std::int32_t i = 0; i < block_->count; ++i)
+        block_->items[i].id = map(block_->items[i].id);
+    Reindex();
+}
+
+} // namespace ruz

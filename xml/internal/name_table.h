@@ -1,0 +1,105 @@
+// Internal: the name table. Names live in buckets by NameHash (bucket order
+// and insertion order are what the binary form writes and reads back); an
+// index of our own finds a name in constant time however many there are, and
+// a second one maps a NameHash to the first name interned with it.
+#pragma once
+
+#include "xml/internal/object.h"
+#include "xml/xml_interfaces.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ruz {
+
+/// One interned name. The record never moves and is never freed before its
+/// table, so an id stays readable even after ClearNames.
+struct TXmlNameEntry {
+    std::uint32_t hash;   ///< NameHash of the text
+    std::uint32_t length; ///< bytes of the text
+    const char* text;     ///< the table's own copy, not NUL-terminated
+
+    std::string_view View() const noexcept { return {text, length}; }
+};
+
+/// h := h + ((h << 6) xor byte) for each byte, modulo 2^32.
+std::uint32_t NameHash(std::string_view name) noexcept;
+
+/// The text of an id; "" for the null id.
+inline std::string_view NameView(XmlNameId id) noexcept {
+    return id ? id->View() : std::string_view();
+}
+
+class TXmlNameTable final : public IXmlNameTable, public TXmlBase {
+public:
+    static constexpr std::uint32_t kDefaultBucketCount = 499;
+
+    /// A table of `bucketCount` buckets (at least 1) with the six fixed names.
+    static Ref<TXmlNameTable> Create(std::uint32_t bucketCount = kDefaultBucketCount);
+
+    TXmlBase* BaseObject() noexcept override { return this; }
+
+    XmlNameId NameToId(std::string_view name);
+    std::string IdToName(XmlNameId id) const { return std::string(NameView(id)); }
+    std::uint32_t HashOfId(XmlNameId id) const noexcept { return id ? id->hash : 0; }
+    /// The first name in insertion order whose NameHash is `hash`; null when
+    /// there is none.
+    XmlNameId IdOfHash(std::uint32_t hash) const noexcept;
+
+    // The fixed names, read afresh at each request.
+    XmlNameId TextId() const noexcept { return fixed_[0]; }
+    XmlNameId CDATASectionId() const noexcept { return fixed_[1]; }
+    XmlNameId CommentId() const noexcept { return fixed_[2]; }
+    XmlNameId DocumentId() const noexcept { return fixed_[3]; }
+    XmlNameId XmlId() const noexcept { return fixed_[4]; }
+    XmlNameId EncodingId() const noexcept { return fixed_[5]; }
+
+    /// Names currently in the table.
+    std::int32_t NameCount() const noexcept { return count_; }
+    std::uint32_t BucketCount() const noexcept {
+        return static_cast<std::uint32_t>(buckets_.size());
+    }
+    /// Bucket k (hash mod BucketCount) in insertion order.
+    std::span<const XmlNameId> Bucket(std::uint32_t k) const noexcept { return buckets_[k]; }
+
+    /// Empties every bucket, ready for a new set of names. Ids handed out
+    /// before stay valid to read but no longer denote names of the table.
+    void ClearNames() noexcept;
+    /// Interns the six fixed names again and takes their ids from the table,
+    /// so that they denote names present in it.
+    void RestoreFixedNames();
+
+private:
+    friend class TXmlBase;
+    explicit TXmlNameTable(std::uint32_t bucketCount);
+    ~TXmlNameTable() = default;
+
+    XmlNameId Find(std::string_view name, std::uint32_t hash, std::uint64_t strong) const noexcept;
+    const TXmlNameEntry* NewEntry(std::string_view name, std::uint32_t hash);
+    std::uint64_t StrongHash(std::string_view name) const noexcept;
+    void GrowIndexes();
+    void IndexByText(const TXmlNameEntry* entry, std::uint64_t strong) noexcept;
+    void IndexByHash(const TXmlNameEntry* entry) noexcept;
+
+    std::vector<std::vector<XmlNameId>> buckets_;
+    XmlNameId fixed_[6] = {};
+    std::int32_t count_ = 0;
+
+    // Storage of every name ever interned.
+    std::deque<TXmlNameEntry> entries_;
+    std::vector<std::unique_ptr<char[]>> chunks_;
+    char* chunkFree_ = nullptr;
+    std::size_t chunkLeft_ = 0;
+
+    // Open-addressing indexes (power-of-two sizes, null = free slot).
+    std::vector<const TXmlNameEntry*> byText_;
+    std::vector<const TXmlNameEntry*> byHash_;
+    std::uint64_t seed_;
+};
+
+} // namespace ruz

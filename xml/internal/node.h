@@ -1,0 +1,312 @@
+// Internal: the node classes behind IXmlNode and its narrower interfaces.
+//
+// TXmlNode holds what every node has: a parent link (not a reference), a
+// reference to its name table, attributes, and a child list made on first
+// use. The concrete classes add their own fields. Behaviour that depends on
+// the class is dispatched on the class tag.
+//
+// Nothing here recurses along a tree: destruction goes through a queue,
+// copies and moves between tables walk with explicit stacks.
+#pragma once
+
+#include "runtime/variant.h"
+#include "xml/internal/attr_store.h"
+#include "xml/internal/name_table.h"
+#include "xml/internal/node_list.h"
+#include "xml/internal/object.h"
+#include "xml/xml_interfaces.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ruz {
+
+class TXmlElement;
+class TXmlText;
+class TXmlCharacterData;
+class TXmlCDATASection;
+class TXmlComment;
+class TXmlProcessingInstruction;
+class TXmlDocument;
+
+class TXmlNode : public TXmlBase {
+public:
+    // ---- Identity ----------------------------------------------------------
+    /// kElementNode ... kDocumentNode, from the exact class.
+    std::int32_t NodeKind() const noexcept;
+    bool IsElement() const noexcept { return Class() == TXmlClass::Element; }
+    bool IsText() const noexcept { return Class() == TXmlClass::Text; }
+    bool IsCDATASection() const noexcept { return Class() == TXmlClass::CDATASection; }
+    bool IsComment() const noexcept { return Class() == TXmlClass::Comment; }
+    bool IsInstruction() const noexcept { return Class() == TXmlClass::ProcessingInstruction; }
+    bool IsDocument() const noexcept { return Class() == TXmlClass::Document; }
+
+    TXmlNameTable& NameTable() const noexcept { return *table_; }
+    /// The element's name, the instruction's target, or the kind's fixed name
+    /// in the current table.
+    XmlNameId NameId() const noexcept;
+    std::string_view NameView() const noexcept { return ruz::NameView(NameId()); }
+    /// Renames elements and instructions; ignored by the fixed-name kinds.
+    void AssignNameId(XmlNameId id) noexcept;
+
+    /// The interface this node implements, as IXmlNode.
+    IXmlNode& Interface() noexcept;
+
+    // ---- Content ---------------------------------------------------------------
+    std::string ReadText() const;
+    void WriteText(std::string_view text);
+    std::int32_t ValueKind() const noexcept;
+    rt::Variant ReadNodeValue() const;
+    void WriteNodeValue(const rt::Variant& value);
+    /// Whether text, CDATA and comments read untrimmed: the owner document's
+    /// KeepWhitespace, or the library default outside any document.
+    bool KeepsWhitespace() const noexcept;
+    /// A copy without parent, in the same name table (children too when
+    /// `deep`, for elements and documents).
+    Ref<TXmlNode> Duplicate(bool deep) const;
+    /// Re-interns the names of this node and its subtree in `table` and makes
+    /// it their table. Nothing happens when it is already theirs.
+    void MoveToNameTable(TXmlNameTable& table);
+
+    // ---- Tree ----------------------------------------------------------------
+    TXmlNode* Parent() const noexcept { return parent_; }
+    /// The first document met from this node upward through parent links.
+    TXmlDocument* OwnerDocumentObject() const noexcept;
+    /// Ancestors below the nearest document (a document's child has 0).
+    std::int32_t NestingDepth() const noexcept;
+    /// The child list, or null while the node never needed one.
+    TXmlNodeList* ExistingChildList() const noexcept { return children_.get(); }
+    TXmlNodeList& ObtainChildList();
+    std::int32_t ChildCount() const noexcept;
+    /// The first child of any kind whose NameId is `id`.
+    TXmlNode* FindChildById(XmlNameId id) const noexcept;
+    /// The first child element whose name is `id`.
+    TXmlElement* FindChildElementById(XmlNameId id) const noexcept;
+    /// ClearItems on the child list when there is one.
+    void ClearChildren() noexcept;
+    /// Appends as InsertItem at the end of the child list; returns the node
+    /// now in the list (a copy when the node had to be copied), or null.
+    TXmlNode* AppendChild(TXmlNode* node);
+
+    // ---- Attributes ----------------------------------------------------------
+    const TXmlAttrStore& Attributes() const noexcept { return attrs_; }
+    const TXmlAttrData* FindAttrEntry(XmlNameId id) const noexcept { return attrs_.Find(id); }
+    void SetAttribute(XmlNameId id, rt::Variant value) { attrs_.Set(id, std::move(value)); }
+    void RemoveAttribute(XmlNameId id) noexcept { attrs_.Remove(id); }
+    void RemoveAllAttributes() noexcept { attrs_.RemoveAll(); }
+    /// Replaces the attributes by copies of `other`'s, in order.
+    void CopyAttributes(const TXmlNode& other) { attrs_.AssignFrom(other.attrs_); }
+
+protected:
+    /// Holds a reference to `table`; a null table means a new one of its own.
+    TXmlNode(TXmlClass cls, TXmlNameTable* table);
+    ~TXmlNode();
+
+private:
+    friend class TXmlBase;
+    friend class TXmlNodeList;
+
+    TXmlNode* parent_ = nullptr; // not a reference: a child never keeps its parent
+    Ref<TXmlNameTable> table_;
+    TXmlAttrStore attrs_;
+    Ref<TXmlNodeList> children_;
+};
+
+// The interface's operations and the node's share names; inside the concrete
+// classes the node's (internal) ones are meant.
+#define RUZ_NODE_MEMBERS                                                                           \
+    using TXmlNode::NodeKind;                                                                      \
+    using TXmlNode::NameId;                                                                        \
+    using TXmlNode::ReadText;                                                                      \
+    using TXmlNode::WriteText;                                                                     \
+    using TXmlNode::ValueKind;                                                                     \
+    using TXmlNode::ReadNodeValue;                                                                 \
+    using TXmlNode::WriteNodeValue;                                                                \
+    using TXmlNode::Duplicate;                                                                     \
+    using TXmlNode::Parent;                                                                        \
+    using TXmlNode::ClearChildren;                                                                 \
+    TXmlBase* BaseObject() noexcept override {                                                     \
+        return this;                                                                               \
+    }
+
+class TXmlElement final : public IXmlElement, public TXmlNode {
+public:
+    RUZ_NODE_MEMBERS
+    static Ref<TXmlElement> Create(TXmlNameTable* table, XmlNameId name);
+
+    /// The value the element holds while it has no children (empty if none).
+    const rt::Variant& StoredValue() const noexcept { return value_; }
+    void SetStoredValue(rt::Variant value) noexcept { value_ = std::move(value); }
+
+private:
+    friend class TXmlBase;
+    friend class TXmlNode;
+    TXmlElement(TXmlNameTable* table, XmlNameId name)
+        : TXmlNode(TXmlClass::Element, table), name_(name) {}
+    ~TXmlElement() = default;
+
+    XmlNameId name_;
+    rt::Variant value_;
+};
+
+class TXmlText final : public IXmlText, public TXmlNode {
+public:
+    RUZ_NODE_MEMBERS
+    static Ref<TXmlText> Create(TXmlNameTable* table, rt::Variant value);
+
+    const rt::Variant& Value() const noexcept { return value_; }
+    void SetValue(rt::Variant value) noexcept { value_ = std::move(value); }
+
+private:
+    friend class TXmlBase;
+    TXmlText(TXmlNameTable* table, rt::Variant value)
+        : TXmlNode(TXmlClass::Text, table), value_(std::move(value)) {}
+    ~TXmlText() = default;
+
+    rt::Variant value_;
+};
+
+/// The 8-bit text shared by CDATA sections and comments.
+class TXmlCharacterData : public TXmlNode {
+public:
+    const std::string& Text() const noexcept { return text_; }
+    void SetText(std::string_view text) { text_.assign(text); }
+
+protected:
+    TXmlCharacterData(TXmlClass cls, TXmlNameTable* table, std::string_view text)
+        : TXmlNode(cls, table), text_(text) {}
+    ~TXmlCharacterData() = default;
+
+private:
+    std::string text_;
+};
+
+class TXmlCDATASection final : public IXmlCDATASection, public TXmlCharacterData {
+public:
+    RUZ_NODE_MEMBERS
+    static Ref<TXmlCDATASection> Create(TXmlNameTable* table, std::string_view text);
+
+private:
+    friend class TXmlBase;
+    TXmlCDATASection(TXmlNameTable* table, std::string_view text)
+        : TXmlCharacterData(TXmlClass::CDATASection, table, text) {}
+    ~TXmlCDATASection() = default;
+};
+
+class TXmlComment final : public IXmlComment, public TXmlCharacterData {
+public:
+    RUZ_NODE_MEMBERS
+    static Ref<TXmlComment> Create(TXmlNameTable* table, std::string_view text);
+
+private:
+    friend class TXmlBase;
+    TXmlComment(TXmlNameTable* table, std::string_view text)
+        : TXmlCharacterData(TXmlClass::Comment, table, text) {}
+    ~TXmlComment() = default;
+};
+
+/// A processing instruction; the XML declaration (target "xml") keeps its
+/// version and encoding as attributes instead of data.
+class TXmlProcessingInstruction final : public IXmlProcessingInstruction, public TXmlNode {
+public:
+    RUZ_NODE_MEMBERS
+    static Ref<TXmlProcessingInstruction> Create(TXmlNameTable* table, XmlNameId target,
+                                                 std::string_view data);
+
+    XmlNameId Target() const noexcept { return target_; }
+    const std::string& Data() const noexcept { return data_; }
+    void SetData(std::string_view data) { data_.assign(data); }
+
+private:
+    friend class TXmlBase;
+    friend class TXmlNode;
+    TXmlProcessingInstruction(TXmlNameTable* table, XmlNameId target, std::string_view data)
+        : TXmlNode(TXmlClass::ProcessingInstruction, table), target_(target), data_(data) {}
+    ~TXmlProcessingInstruction() = default;
+
+    XmlNameId target_;
+    std::string data_;
+};
+
+class TXmlDocument final : public IXmlDocument, public TXmlNode {
+public:
+    RUZ_NODE_MEMBERS
+    /// A document on `table`, or on a new table of its own when null.
+    /// KeepWhitespace starts from the library default, the events empty.
+    static Ref<TXmlDocument> Create(TXmlNameTable* table);
+
+    bool KeepWhitespace() const noexcept { return keepWhitespace_; }
+    void SetKeepWhitespace(bool keep) noexcept { keepWhitespace_ = keep; }
+    const TXmlElementEvent& OnElementClosed() const noexcept { return onElementClosed_; }
+    const TXmlElementEvent& OnElementOpened() const noexcept { return onElementOpened_; }
+    void SetOnElementClosed(TXmlElementEvent event) noexcept { onElementClosed_ = event; }
+    void SetOnElementOpened(TXmlElementEvent event) noexcept { onElementOpened_ = event; }
+
+    /// The first child that is an element, or null.
+    TXmlElement* DocumentElement() const noexcept;
+
+private:
+    friend class TXmlBase;
+    explicit TXmlDocument(TXmlNameTable* table);
+    ~TXmlDocument() = default;
+
+    bool keepWhitespace_;
+    TXmlElementEvent onElementClosed_;
+    TXmlElementEvent onElementOpened_;
+};
+
+#undef RUZ_NODE_MEMBERS
+
+// ---- Between interfaces and objects ------------------------------------------
+
+/// The node behind an interface, or null.
+inline TXmlNode* NodeOf(IXmlNode* node) noexcept {
+    return node ? static_cast<TXmlNode*>(node->BaseObject()) : nullptr;
+}
+template <class I>
+TXmlNode* NodeOf(const Ref<I>& node) noexcept {
+    return NodeOf(static_cast<IXmlNode*>(node.get()));
+}
+inline TXmlNameTable* TableOf(IXmlNameTable* table) noexcept {
+    return table ? static_cast<TXmlNameTable*>(table->BaseObject()) : nullptr;
+}
+
+/// A client reference to the node (none for null).
+inline Ref<IXmlNode> NodeRef(TXmlNode* node) noexcept {
+    return node ? Ref<IXmlNode>(&node->Interface()) : nullptr;
+}
+
+// The class tag decides; these are only valid for nodes of that class.
+inline TXmlElement& AsElement(TXmlNode& node) noexcept {
+    return static_cast<TXmlElement&>(node);
+}
+inline const TXmlElement& AsElement(const TXmlNode& node) noexcept {
+    return static_cast<const TXmlElement&>(node);
+}
+inline TXmlText& AsText(TXmlNode& node) noexcept {
+    return static_cast<TXmlText&>(node);
+}
+inline const TXmlText& AsText(const TXmlNode& node) noexcept {
+    return static_cast<const TXmlText&>(node);
+}
+inline TXmlCharacterData& AsCharacterData(TXmlNode& node) noexcept {
+    return static_cast<TXmlCharacterData&>(node);
+}
+inline const TXmlCharacterData& AsCharacterData(const TXmlNode& node) noexcept {
+    return static_cast<const TXmlCharacterData&>(node);
+}
+inline TXmlProcessingInstruction& AsInstruction(TXmlNode& node) noexcept {
+    return static_cast<TXmlProcessingInstruction&>(node);
+}
+inline const TXmlProcessingInstruction& AsInstruction(const TXmlNode& node) noexcept {
+    return static_cast<const TXmlProcessingInstruction&>(node);
+}
+inline TXmlDocument& AsDocument(TXmlNode& node) noexcept {
+    return static_cast<TXmlDocument&>(node);
+}
+inline const TXmlDocument& AsDocument(const TXmlNode& node) noexcept {
+    return static_cast<const TXmlDocument&>(node);
+}
+
+} // namespace ruz

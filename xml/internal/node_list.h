@@ -1,0 +1,94 @@
+// Internal: the ordered node list, either a node's child list (its items'
+// parent is the owner, and nodes entering it are adopted) or a selection
+// (references to found nodes, left as they are).
+#pragma once
+
+#include "xml/internal/object.h"
+#include "xml/xml_interfaces.h"
+
+#include <cstdint>
+#include <span>
+
+namespace ruz {
+
+class TXmlNode;
+
+/// The capacity after `capacity` when a list or attribute array is full:
+/// 4, 8, 12, 28, 44, 60, 76, 95, 118, ...
+std::int32_t NextCapacity(std::int32_t capacity);
+
+class TXmlNodeList final : public IXmlNodeList, public TXmlBase {
+public:
+    /// The child list of `owner` (TXmlNode::ObtainChildList makes it).
+    static Ref<TXmlNodeList> CreateChildList(TXmlNode& owner);
+    /// An empty selection list. It keeps no owner link: nothing reads it, and
+    /// the searched node may go before the list does.
+    static Ref<TXmlNodeList> CreateSelection();
+
+    TXmlBase* BaseObject() noexcept override { return this; }
+
+    std::int32_t ItemCount() const noexcept { return count_; }
+    /// Raises "Failed to get list item: Index %d out of range".
+    TXmlNode* ItemAt(std::int32_t index) const;
+    /// Unchecked: `index` must lie in 0 .. count-1. Slots never hold null.
+    TXmlNode* Item(std::int32_t index) const noexcept { return items_[index]; }
+    std::span<TXmlNode* const> Items() const noexcept {
+        return {items_, static_cast<std::size_t>(count_)};
+    }
+    /// Does nothing when either index is out of range.
+    void SwapItems(std::int32_t index1, std::int32_t index2) noexcept;
+
+    std::int32_t Capacity() const noexcept { return capacity_; }
+    /// Room for `count` items in all, so that appending them allocates once.
+    void Reserve(std::int32_t count);
+    /// The node whose children these are; null for a selection and for a
+    /// child list whose node has gone.
+    TXmlNode* Owner() const noexcept { return owner_; }
+    bool IsChildList() const noexcept { return childList_; }
+
+    /// Releases every item in order (a child loses its parent link first);
+    /// the capacity stays.
+    void ClearItems() noexcept;
+    /// Takes the item out and releases it. Raises for an index outside
+    /// 0 .. count-1.
+    void DeleteItem(std::int32_t index);
+    /// The first slot holding that very node, or -1.
+    std::int32_t IndexOfItem(const TXmlNode* node) const noexcept;
+    /// Inserts at `index` (-1: at the end). A child list adopts the node: it
+    /// moves in when it has no other parent and shares the owner's name
+    /// table, otherwise a deep copy moved to the owner's table goes in its
+    /// place. Null does nothing. Returns the node now in the list.
+    TXmlNode* InsertItem(TXmlNode* node, std::int32_t index = -1);
+    /// IndexOfItem, then DeleteItem; the index it had, or -1.
+    std::int32_t RemoveItem(const TXmlNode* node);
+    /// The adopted node replaces the item at `index`, which leaves as by
+    /// DeleteItem. Null does nothing. Returns the node now in the slot.
+    TXmlNode* ReplaceItem(std::int32_t index, TXmlNode* node);
+    /// Removes, in one pass, every item for which `remove(node)` is true,
+    /// each as by DeleteItem.
+    void RemoveItemsIf(bool (*remove)(const TXmlNode& node)) noexcept;
+
+private:
+    friend class TXmlBase;
+    friend class TXmlNode;
+
+    TXmlNodeList(TXmlNode* owner, bool childList) noexcept
+        : TXmlBase(TXmlClass::NodeList), childList_(childList), owner_(owner) {}
+    ~TXmlNodeList();
+
+    /// The node that goes into the list in place of `node` (itself or a copy);
+    /// `keep` holds a copy alive until the list has taken it.
+    TXmlNode* Adopt(TXmlNode* node, Ref<TXmlNode>& keep) const;
+    void EnsureRoom();
+    void Leave(TXmlNode* node) const noexcept;
+    /// The owner goes: its children stay listed but parentless.
+    void Orphan() noexcept;
+
+    bool childList_;
+    std::int32_t count_ = 0;
+    std::int32_t capacity_ = 0;
+    TXmlNode* owner_; // not a reference: a child list never keeps its node
+    TXmlNode** items_ = nullptr;
+};
+
+} // namespace ruz

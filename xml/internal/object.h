@@ -1,0 +1,56 @@
+// Internal: the counted object behind every interface of the library.
+//
+// The classes are a closed set, so an object knows its class by a one-byte
+// tag rather than by a second virtual table: the only virtual function of an
+// object is its interface's BaseObject. Destruction dispatches on the tag.
+#pragma once
+
+#include "xml/xml_ref.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace ruz {
+
+enum class TXmlClass : std::uint8_t {
+    NameTable,
+    NodeList,
+    Element,
+    Text,
+    CDATASection,
+    Comment,
+    ProcessingInstruction,
+    Document,
+};
+
+class TXmlBase {
+public:
+    TXmlBase(const TXmlBase&) = delete;
+    TXmlBase& operator=(const TXmlBase&) = delete;
+
+    void AddRef() const noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
+    /// Destroys the object with its last reference. Nodes are destroyed one
+    /// after another from a queue, never inside one another, so that freeing
+    /// a tree of any depth takes constant stack.
+    void Release() const noexcept {
+        if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            Destroy();
+    }
+    std::int32_t RefCount() const noexcept { return refs_.load(std::memory_order_relaxed); }
+
+    TXmlClass Class() const noexcept { return class_; }
+    bool IsNode() const noexcept { return class_ >= TXmlClass::Element; }
+
+protected:
+    // A new object has no reference; the first Ref takes one.
+    explicit TXmlBase(TXmlClass cls) noexcept : class_(cls) {}
+    ~TXmlBase() = default;
+
+private:
+    void Destroy() const noexcept;
+
+    mutable std::atomic<std::int32_t> refs_{0};
+    const TXmlClass class_;
+};
+
+} // namespace ruz

@@ -1,0 +1,31 @@
+// The library's free functions and its one setting.
+#include "xml/internal/node.h"
+#include "xml/xml_library.h"
+
+#include <atomic>
+
+namespace ruz {
+namespace {
+
+// Atomic because a document may be created on any thread.
+std::atomic<bool> gDefaultKeepWhitespace{false};
+
+} // namespace
+
+Ref<IXmlNameTable> NewXmlNameTable() {
+    return TXmlNameTable::Create();
+}
+
+Ref<IXmlDocument> NewXmlDocument(const Ref<IXmlNameTable>& table) {
+    return TXmlDocument::Create(TableOf(table.get()));
+}
+
+bool GetDefaultKeepWhitespace() noexcept {
+    return gDefaultKeepWhitespace.load(std::memory_order_relaxed);
+}
+
+void SetDefaultKeepWhitespace(bool keep) noexcept {
+    gDefaultKeepWhitespace.store(keep, std::memory_order_relaxed);
+}
+
+} // namespace ruz

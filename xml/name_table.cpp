@@ -1,0 +1,172 @@
+#include "xml/internal/name_table.h"
+
+#include "runtime/exception.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace ruz {
+namespace {
+
+constexpr std::string_view kFixedNames[6] = {"#text", "#cdata-section", "#comment", "#document",
+                                             "xml",   "encoding"};
+constexpr std::size_t kChunkSize = 16 * 1024;
+constexpr std::size_t kInitialSlots = 64;
+
+std::uint64_t Mix(std::uint64_t h) noexcept {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return h;
+}
+
+} // namespace
+
+std::uint32_t NameHash(std::string_view name) noexcept {
+    std::uint32_t h = 0;
+    for (unsigned char c : name)
+        h = h + ((h << 6) ^ c);
+    return h;
+}
+
+Ref<TXmlNameTable> TXmlNameTable::Create(std::uint32_t bucketCount) {
+    return Ref<TXmlNameTable>(new TXmlNameTable(bucketCount));
+}
+
+TXmlNameTable::TXmlNameTable(std::uint32_t bucketCount)
+    : TXmlBase(TXmlClass::NameTable), buckets_(bucketCount ? bucketCount : 1),
+      byText_(kInitialSlots), byHash_(kInitialSlots),
+      // The text index must not be predictable from the names alone, or a
+      // document could be crafted whose names all land in one probe chain.
+      seed_(Mix(reinterpret_cast<std::uintptr_t>(this) ^ 0x9e3779b97f4a7c15ULL)) {
+    RestoreFixedNames();
+}
+
+std::uint64_t TXmlNameTable::StrongHash(std::string_view name) const noexcept {
+    std::uint64_t h = seed_;
+    for (unsigned char c : name)
+        h = (h ^ c) * 0x100000001b3ULL;
+    return Mix(h ^ name.size());
+}
+
+XmlNameId TXmlNameTable::Find(std::string_view name, std::uint32_t hash,
+                              std::uint64_t strong) const noexcept {
+    const std::size_t mask = byText_.size() - 1;
+    for (std::size_t i = strong & mask;; i = (i + 1) & mask) {
+        const TXmlNameEntry* e = byText_[i];
+        if (!e)
+            return nullptr;
+        if (e->hash == hash && e->View() == name)
+            return e;
+    }
+}
+
+XmlNameId TXmlNameTable::NameToId(std::string_view name) {
+    if (name.empty())
+        return nullptr;
+    const std::uint32_t hash = NameHash(name);
+    const std::uint64_t strong = StrongHash(name);
+    if (XmlNameId found = Find(name, hash, strong))
+        return found;
+
+    // Reserve everything first so that a failure leaves the table unchanged.
+    if (static_cast<std::size_t>(count_ + 1) * 4 > byText_.size() * 3)
+        GrowIndexes();
+    std::vector<XmlNameId>& bucket = buckets_[hash % buckets_.size()];
+    bucket.reserve(bucket.size() + 1);
+    const TXmlNameEntry* entry = NewEntry(name, hash);
+    bucket.push_back(entry);
+    IndexByText(entry, strong);
+    IndexByHash(entry);
+    ++count_;
+    return entry;
+}
+
+const TXmlNameEntry* TXmlNameTable::NewEntry(std::string_view name, std::uint32_t hash) {
+    if (name.size() > std::numeric_limits<std::uint32_t>::max())
+        throw rt::EOutOfMemory("Out of memory");
+    char* copy;
+    if (name.size() > kChunkSize / 4) {
+        // A long name gets a chunk of its own; the current one stays open.
+        chunks_.push_back(std::make_unique<char[]>(name.size()));
+        copy = chunks_.back().get();
+    } else {
+        if (name.size() > chunkLeft_) {
+            chunks_.push_back(std::make_unique<char[]>(kChunkSize));
+            chunkFree_ = chunks_.back().get();
+            chunkLeft_ = kChunkSize;
+        }
+        copy = chunkFree_;
+        chunkFree_ += name.size();
+        chunkLeft_ -= name.size();
+    }
+    std::memcpy(copy, name.data(), name.size());
+    entries_.push_back({hash, static_cast<std::uint32_t>(name.size()), copy});
+    return &entries_.back();
+}
+
+void TXmlNameTable::GrowIndexes() {
+    // Both new arrays exist before anything changes; the rest cannot fail.
+    std::vector<const TXmlNameEntry*> oldText(byText_.size() * 2);
+    std::vector<const TXmlNameEntry*> newHash(byHash_.size() * 2);
+    oldText.swap(byText_);
+    newHash.swap(byHash_);
+    for (const TXmlNameEntry* e : oldText)
+        if (e)
+            IndexByText(e, StrongHash(e->View()));
+    // Names of equal hash share a bucket, in insertion order, so walking the
+    // buckets keeps "first interned wins".
+    for (const auto& bucket : buckets_)
+        for (XmlNameId e : bucket)
+            IndexByHash(e);
+}
+
+void TXmlNameTable::IndexByText(const TXmlNameEntry* entry, std::uint64_t strong) noexcept {
+    const std::size_t mask = byText_.size() - 1;
+    std::size_t i = strong & mask;
+    while (byText_[i])
+        i = (i + 1) & mask;
+    byText_[i] = entry;
+}
+
+void TXmlNameTable::IndexByHash(const TXmlNameEntry* entry) noexcept {
+    const std::size_t mask = byHash_.size() - 1;
+    for (std::size_t i = Mix(entry->hash ^ seed_) & mask;; i = (i + 1) & mask) {
+        const TXmlNameEntry* e = byHash_[i];
+        if (!e) {
+            byHash_[i] = entry;
+            return;
+        }
+        if (e->hash == entry->hash)
+            return; // an earlier name already answers for this hash
+    }
+}
+
+XmlNameId TXmlNameTable::IdOfHash(std::uint32_t hash) const noexcept {
+    const std::size_t mask = byHash_.size() - 1;
+    for (std::size_t i = Mix(hash ^ seed_) & mask;; i = (i + 1) & mask) {
+        const TXmlNameEntry* e = byHash_[i];
+        if (!e || e->hash == hash)
+            return e;
+    }
+}
+
+void TXmlNameTable::ClearNames() noexcept {
+    for (auto& bucket : buckets_)
+        bucket.clear();
+    std::fill(byText_.begin(), byText_.end(), nullptr);
+    std::fill(byHash_.begin(), byHash_.end(), nullptr);
+    count_ = 0;
+}
+
+void TXmlNameTable::RestoreFixedNames() {
+    XmlNameId ids[6];
+    for (int i = 0; i < 6; ++i)
+        ids[i] = NameToId(kFixedNames[i]);
+    std::copy(ids, ids + 6, fixed_);
+}
+
+} // namespace ruz

@@ -1,0 +1,263 @@
+// The node classes: construction, identity, tree links, copying and moving
+// between name tables.
+#include "xml/internal/node.h"
+
+#include "xml/xml_library.h"
+
+#include <utility>
+#include <vector>
+
+namespace ruz {
+
+TXmlNode::TXmlNode(TXmlClass cls, TXmlNameTable* table)
+    : TXmlBase(cls), table_(table ? Ref<TXmlNameTable>(table) : TXmlNameTable::Create()) {}
+
+TXmlNode::~TXmlNode() {
+    // A client may still hold the child list: it keeps the children, but
+    // neither it nor they may point at this node any more.
+    if (children_)
+        children_->Orphan();
+}
+
+Ref<TXmlElement> TXmlElement::Create(TXmlNameTable* table, XmlNameId name) {
+    return Ref<TXmlElement>(new TXmlElement(table, name));
+}
+
+Ref<TXmlText> TXmlText::Create(TXmlNameTable* table, rt::Variant value) {
+    return Ref<TXmlText>(new TXmlText(table, std::move(value)));
+}
+
+Ref<TXmlCDATASection> TXmlCDATASection::Create(TXmlNameTable* table, std::string_view text) {
+    return Ref<TXmlCDATASection>(new TXmlCDATASection(table, text));
+}
+
+Ref<TXmlComment> TXmlComment::Create(TXmlNameTable* table, std::string_view text) {
+    return Ref<TXmlComment>(new TXmlComment(table, text));
+}
+
+Ref<TXmlProcessingInstruction>
+TXmlProcessingInstruction::Create(TXmlNameTable* table, XmlNameId target, std::string_view data) {
+    return Ref<TXmlProcessingInstruction>(new TXmlProcessingInstruction(table, target, data));
+}
+
+TXmlDocument::TXmlDocument(TXmlNameTable* table)
+    : TXmlNode(TXmlClass::Document, table), keepWhitespace_(GetDefaultKeepWhitespace()) {}
+
+Ref<TXmlDocument> TXmlDocument::Create(TXmlNameTable* table) {
+    return Ref<TXmlDocument>(new TXmlDocument(table));
+}
+
+TXmlElement* TXmlDocument::DocumentElement() const noexcept {
+    if (const TXmlNodeList* list = ExistingChildList())
+        for (TXmlNode* child : list->Items())
+            if (child->IsElement())
+                return &AsElement(*child);
+    return nullptr;
+}
+
+// ---- Identity -----------------------------------------------------------------
+
+std::int32_t TXmlNode::NodeKind() const noexcept {
+    switch (Class()) {
+    case TXmlClass::Element:
+        return kElementNode;
+    case TXmlClass::Text:
+        return kTextNode;
+    case TXmlClass::CDATASection:
+        return kCDATASectionNode;
+    case TXmlClass::ProcessingInstruction:
+        return kInstructionNode;
+    case TXmlClass::Comment:
+        return kCommentNode;
+    case TXmlClass::Document:
+        return kDocumentNode;
+    default:
+        return kOtherNode;
+    }
+}
+
+XmlNameId TXmlNode::NameId() const noexcept {
+    switch (Class()) {
+    case TXmlClass::Element:
+        return AsElement(*this).name_;
+    case TXmlClass::ProcessingInstruction:
+        return AsInstruction(*this).target_;
+    case TXmlClass::Text:
+        return table_->TextId();
+    case TXmlClass::CDATASection:
+        return table_->CDATASectionId();
+    case TXmlClass::Comment:
+        return table_->CommentId();
+    case TXmlClass::Document:
+        return table_->DocumentId();
+    default:
+        return nullptr;
+    }
+}
+
+void TXmlNode::AssignNameId(XmlNameId id) noexcept {
+    if (IsElement())
+        AsElement(*this).name_ = id;
+    else if (IsInstruction())
+        AsInstruction(*this).target_ = id;
+}
+
+IXmlNode& TXmlNode::Interface() noexcept {
+    switch (Class()) {
+    case TXmlClass::Element:
+        return static_cast<TXmlElement&>(*this);
+    case TXmlClass::Text:
+        return static_cast<TXmlText&>(*this);
+    case TXmlClass::CDATASection:
+        return static_cast<TXmlCDATASection&>(*this);
+    case TXmlClass::Comment:
+        return static_cast<TXmlComment&>(*this);
+    case TXmlClass::ProcessingInstruction:
+        return static_cast<TXmlProcessingInstruction&>(*this);
+    default:
+        return static_cast<TXmlDocument&>(*this);
+    }
+}
+
+// ---- Tree ---------------------------------------------------------------------
+
+TXmlDocument* TXmlNode::OwnerDocumentObject() const noexcept {
+    for (const TXmlNode* n = this; n; n = n->parent_)
+        if (n->IsDocument())
+            return &AsDocument(const_cast<TXmlNode&>(*n));
+    return nullptr;
+}
+
+std::int32_t TXmlNode::NestingDepth() const noexcept {
+    std::int32_t depth = 0;
+    for (const TXmlNode* p = parent_; p && !p->IsDocument(); p = p->parent_)
+        ++depth;
+    return depth;
+}
+
+bool TXmlNode::KeepsWhitespace() const noexcept {
+    const TXmlDocument* document = OwnerDocumentObject();
+    return document ? document->KeepWhitespace() : GetDefaultKeepWhitespace();
+}
+
+TXmlNodeList& TXmlNode::ObtainChildList() {
+    if (!children_)
+        children_ = TXmlNodeList::CreateChildList(*this);
+    return *children_;
+}
+
+std::int32_t TXmlNode::ChildCount() const noexcept {
+    return children_ ? children_->ItemCount() : 0;
+}
+
+TXmlNode* TXmlNode::FindChildById(XmlNameId id) const noexcept {
+    if (children_)
+        for (TXmlNode* child : children_->Items())
+            if (child->NameId() == id)
+                return child;
+    return nullptr;
+}
+
+TXmlElement* TXmlNode::FindChildElementById(XmlNameId id) const noexcept {
+    if (children_)
+        for (TXmlNode* child : children_->Items())
+            if (child->IsElement() && AsElement(*child).name_ == id)
+                return &AsElement(*child);
+    return nullptr;
+}
+
+void TXmlNode::ClearChildren() noexcept {
+    if (children_)
+        children_->ClearItems();
+}
+
+TXmlNode* TXmlNode::AppendChild(TXmlNode* node) {
+    if (!node)
+        return nullptr;
+    return ObtainChildList().InsertItem(node, -1);
+}
+
+// ---- Copies -------------------------------------------------------------------
+
+namespace {
+
+// A copy of the node itself, without children.
+Ref<TXmlNode> CopyOne(const TXmlNode& node) {
+    TXmlNameTable* table = &node.NameTable();
+    switch (node.Class()) {
+    case TXmlClass::Element: {
+        const TXmlElement& source = AsElement(node);
+        Ref<TXmlElement> copy = TXmlElement::Create(table, source.NameId());
+        copy->SetStoredValue(source.StoredValue());
+        copy->CopyAttributes(source);
+        return copy;
+    }
+    case TXmlClass::Text:
+        return TXmlText::Create(table, AsText(node).Value());
+    case TXmlClass::CDATASection:
+        return TXmlCDATASection::Create(table, AsCharacterData(node).Text());
+    case TXmlClass::Comment:
+        return TXmlComment::Create(table, AsCharacterData(node).Text());
+    case TXmlClass::ProcessingInstruction: {
+        // The attributes (an XML declaration's version and encoding) stay
+        // behind: an instruction is copied as target and data.
+        const TXmlProcessingInstruction& source = AsInstruction(node);
+        return TXmlProcessingInstruction::Create(table, source.Target(), source.Data());
+    }
+    default:
+        // A new document on the same table, with the library's defaults.
+        return TXmlDocument::Create(table);
+    }
+}
+
+bool CopiesChildren(const TXmlNode& node) noexcept {
+    return node.IsElement() || node.IsDocument();
+}
+
+} // namespace
+
+Ref<TXmlNode> TXmlNode::Duplicate(bool deep) const {
+    Ref<TXmlNode> root = CopyOne(*this);
+    if (!deep || !CopiesChildren(*this))
+        return root;
+    // Pairs of (original, copy) whose children are still to be copied.
+    std::vector<std::pair<const TXmlNode*, TXmlNode*>> pending{{this, root.get()}};
+    while (!pending.empty()) {
+        auto [source, target] = pending.back();
+        pending.pop_back();
+        const TXmlNodeList* children = source->ExistingChildList();
+        if (!children || children->ItemCount() == 0)
+            continue;
+        TXmlNodeList& list = target->ObtainChildList();
+        list.Reserve(children->ItemCount());
+        for (const TXmlNode* child : children->Items()) {
+            Ref<TXmlNode> copy = CopyOne(*child);
+            TXmlNode* added = list.InsertItem(copy.get(), -1);
+            if (CopiesChildren(*child))
+                pending.emplace_back(child, added);
+        }
+    }
+    return root;
+}
+
+void TXmlNode::MoveToNameTable(TXmlNameTable& table) {
+    if (table_.get() == &table)
+        return;
+    std::vector<TXmlNode*> pending{this};
+    while (!pending.empty()) {
+        TXmlNode* node = pending.back();
+        pending.pop_back();
+        if (node->table_.get() == &table)
+            continue;
+        if (node->IsElement() || node->IsInstruction())
+            node->AssignNameId(table.NameToId(node->NameView()));
+        node->attrs_.RenameAll(
+            [&table](XmlNameId id) { return table.NameToId(ruz::NameView(id)); });
+        if (node->children_)
+            for (TXmlNode* child : node->children_->Items())
+                pending.push_back(child);
+        node->table_ = Ref<TXmlNameTable>(&table);
+    }
+}
+
+} // namespace ruz

@@ -1,0 +1,198 @@
+#include "xml/internal/node.h"
+
+#include "runtime/exception.h"
+#include "runtime/format.h"
+
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace ruz {
+
+std::int32_t NextCapacity(std::int32_t capacity) {
+    std::int64_t next;
+    if (capacity <= 8)
+        next = std::int64_t{capacity} + 4;
+    else if (capacity <= 64)
+        next = std::int64_t{capacity} + 16;
+    else
+        next = std::int64_t{capacity} + capacity / 4;
+    if (next > std::numeric_limits<std::int32_t>::max())
+        throw rt::EOutOfMemory("Out of memory");
+    return static_cast<std::int32_t>(next);
+}
+
+namespace {
+
+[[noreturn]] void IndexOutOfRange(std::int32_t index) {
+    rt::Raise<rt::Exception>("Failed to get list item: Index %d out of range", {index});
+}
+
+// Whether `node` is `owner` or one of its ancestors: moving such a node into
+// the owner's children would make the tree a cycle.
+bool ContainsOwner(const TXmlNode& node, const TXmlNode& owner) noexcept {
+    if (&node == &owner)
+        return true;
+    // Only a node with children can be an ancestor; a fresh node (what the
+    // parser and the make operations attach) costs no walk.
+    if (node.ChildCount() == 0)
+        return false;
+    for (const TXmlNode* p = owner.Parent(); p; p = p->Parent())
+        if (p == &node)
+            return true;
+    return false;
+}
+
+} // namespace
+
+Ref<TXmlNodeList> TXmlNodeList::CreateChildList(TXmlNode& owner) {
+    return Ref<TXmlNodeList>(new TXmlNodeList(&owner, true));
+}
+
+Ref<TXmlNodeList> TXmlNodeList::CreateSelection() {
+    return Ref<TXmlNodeList>(new TXmlNodeList(nullptr, false));
+}
+
+TXmlNodeList::~TXmlNodeList() {
+    ClearItems();
+    ::operator delete(items_);
+}
+
+TXmlNode* TXmlNodeList::ItemAt(std::int32_t index) const {
+    if (index < 0 || index >= count_)
+        IndexOutOfRange(index);
+    return items_[index];
+}
+
+void TXmlNodeList::SwapItems(std::int32_t index1, std::int32_t index2) noexcept {
+    if (index1 < 0 || index1 >= count_ || index2 < 0 || index2 >= count_)
+        return;
+    std::swap(items_[index1], items_[index2]);
+}
+
+void TXmlNodeList::Reserve(std::int32_t count) {
+    if (count <= capacity_)
+        return;
+    auto** items = static_cast<TXmlNode**>(::operator new(sizeof(TXmlNode*) * std::size_t(count)));
+    if (count_)
+        std::memcpy(items, items_, sizeof(TXmlNode*) * std::size_t(count_));
+    ::operator delete(items_);
+    items_ = items;
+    capacity_ = count;
+}
+
+void TXmlNodeList::EnsureRoom() {
+    if (count_ == capacity_)
+        Reserve(NextCapacity(capacity_));
+}
+
+void TXmlNodeList::Leave(TXmlNode* node) const noexcept {
+    // A node listed twice, or moved on from a list its parent has left, may
+    // have another parent by now; only a link to this owner is ours to clear.
+    if (childList_ && owner_ && node->parent_ == owner_)
+        node->parent_ = nullptr;
+    node->Release();
+}
+
+void TXmlNodeList::ClearItems() noexcept {
+    const std::int32_t n = count_;
+    count_ = 0;
+    for (std::int32_t i = 0; i < n; ++i)
+        Leave(items_[i]);
+}
+
+void TXmlNodeList::Orphan() noexcept {
+    for (std::int32_t i = 0; i < count_; ++i)
+        if (items_[i]->parent_ == owner_)
+            items_[i]->parent_ = nullptr;
+    owner_ = nullptr;
+}
+
+void TXmlNodeList::DeleteItem(std::int32_t index) {
+    if (index < 0 || index >= count_)
+        IndexOutOfRange(index);
+    TXmlNode* node = items_[index];
+    std::memmove(items_ + index, items_ + index + 1,
+                 sizeof(TXmlNode*) * std::size_t(count_ - index - 1));
+    --count_;
+    Leave(node);
+}
+
+void TXmlNodeList::RemoveItemsIf(bool (*remove)(const TXmlNode& node)) noexcept {
+    std::int32_t kept = 0;
+    const std::int32_t n = count_;
+    for (std::int32_t i = 0; i < n; ++i) {
+        TXmlNode* node = items_[i];
+        if (remove(*node)) {
+            --count_;
+            Leave(node);
+        } else {
+            items_[kept++] = node;
+        }
+    }
+}
+
+std::int32_t TXmlNodeList::IndexOfItem(const TXmlNode* node) const noexcept {
+    for (std::int32_t i = 0; i < count_; ++i)
+        if (items_[i] == node)
+            return i;
+    return -1;
+}
+
+TXmlNode* TXmlNodeList::Adopt(TXmlNode* node, Ref<TXmlNode>& keep) const {
+    if (!childList_ || !owner_)
+        return node;
+    TXmlNode& owner = *owner_;
+    const bool elsewhere = node->parent_ && node->parent_ != &owner;
+    if (elsewhere || &node->NameTable() != &owner.NameTable() || ContainsOwner(*node, owner)) {
+        keep = node->Duplicate(true);
+        keep->MoveToNameTable(owner.NameTable());
+        return keep.get();
+    }
+    return node;
+}
+
+TXmlNode* TXmlNodeList::InsertItem(TXmlNode* node, std::int32_t index) {
+    if (!node)
+        return nullptr;
+    if (index == -1)
+        index = count_;
+    if (index < 0 || index > count_)
+        IndexOutOfRange(index);
+    EnsureRoom();
+    Ref<TXmlNode> copy;
+    TXmlNode* item = Adopt(node, copy);
+    std::memmove(items_ + index + 1, items_ + index,
+                 sizeof(TXmlNode*) * std::size_t(count_ - index));
+    items_[index] = item;
+    ++count_;
+    item->AddRef();
+    if (childList_ && owner_)
+        item->parent_ = owner_;
+    return item;
+}
+
+std::int32_t TXmlNodeList::RemoveItem(const TXmlNode* node) {
+    const std::int32_t index = IndexOfItem(node);
+    if (index >= 0)
+        DeleteItem(index);
+    return index;
+}
+
+TXmlNode* TXmlNodeList::ReplaceItem(std::int32_t index, TXmlNode* node) {
+    if (index < 0 || index >= count_)
+        IndexOutOfRange(index);
+    if (!node || items_[index] == node)
+        return items_[index];
+    Ref<TXmlNode> copy;
+    TXmlNode* item = Adopt(node, copy);
+    TXmlNode* previous = items_[index];
+    items_[index] = item;
+    item->AddRef();
+    if (childList_ && owner_)
+        item->parent_ = owner_;
+    Leave(previous);
+    return item;
+}
+
+} // namespace ruz

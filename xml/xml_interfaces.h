@@ -1,0 +1,338 @@
+// The interfaces of the XML document model. Clients hold objects only through
+// Ref<interface>; every operation below runs on the caller's thread, and one
+// tree (with its name table) is used by one thread at a time. Strings are
+// 8-bit text in the process code page. Names given as text are interned in
+// the node's name table first, so looking a name up also adds it.
+#pragma once
+
+#include "runtime/stream.h"
+#include "runtime/variant.h"
+#include "xml/xml_ref.h"
+#include "xml/xml_types.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ruz {
+
+class TXmlBase;
+class IXmlNameTable;
+class IXmlElement;
+class IXmlText;
+class IXmlCDATASection;
+class IXmlComment;
+class IXmlProcessingInstruction;
+class IXmlDocument;
+
+/// Common base: reference counting (through Ref only) and the object behind.
+class IXmlBase {
+public:
+    IXmlBase(const IXmlBase&) = delete;
+    IXmlBase& operator=(const IXmlBase&) = delete;
+
+    /// The library object that implements this interface.
+    virtual TXmlBase* BaseObject() noexcept = 0;
+
+protected:
+    IXmlBase() = default;
+    ~IXmlBase() = default;
+
+private:
+    template <class T>
+    friend class Ref;
+
+    void InterfaceRetain() noexcept;
+    void InterfaceRelease() noexcept;
+};
+
+/// The interned names of one or more documents.
+class IXmlNameTable : public IXmlBase {
+public:
+    /// Interns the name when new; "" gives the null id and is not interned.
+    XmlNameId NameToId(std::string_view name);
+    /// The null id gives "".
+    std::string IdToName(XmlNameId id);
+
+protected:
+    IXmlNameTable() = default;
+    ~IXmlNameTable() = default;
+};
+
+/// An ordered list of nodes: a node's children, or the result of a search.
+class IXmlNodeList : public IXmlBase {
+public:
+    std::int32_t ItemCount();
+    /// Raises "Failed to get list item: Index %d out of range" outside
+    /// 0 .. count-1.
+    Ref<IXmlNode> ItemAt(std::int32_t index);
+    /// Does nothing when either index is out of range.
+    void SwapItems(std::int32_t index1, std::int32_t index2);
+    /// The items as text XML, one after the other.
+    std::string MarkupText();
+
+protected:
+    IXmlNodeList() = default;
+    ~IXmlNodeList() = default;
+};
+
+/// A node of a document tree. Every node kind supports every operation.
+class IXmlNode : public IXmlBase {
+public:
+    // ---- Identity and content --------------------------------------------
+    Ref<IXmlNameTable> NodeNameTable();
+    std::string NameText();
+    /// The element's name, the instruction's target, or the kind's fixed name
+    /// ("#text", "#cdata-section", "#comment", "#document").
+    XmlNameId NameId();
+    /// kElementNode ... kDocumentNode.
+    std::int32_t NodeKind();
+    /// Elements and documents join their text and CDATA children with one
+    /// blank; texts, CDATA and comments are trimmed unless the document keeps
+    /// whitespace.
+    std::string ReadText();
+    /// Elements and documents lose all children; the text replaces them.
+    void WriteText(std::string_view text);
+    std::int32_t ValueKind();
+    rt::Variant ReadNodeValue();
+    /// Elements and texts store the value as given; other kinds store its text.
+    void WriteNodeValue(const rt::Variant& value);
+    std::string MarkupText();
+    /// A copy in the same name table, without parent.
+    Ref<IXmlNode> Duplicate(bool deep);
+
+    // ---- Tree ---------------------------------------------------------------
+    Ref<IXmlNode> Parent();
+    /// The document the node belongs to (itself for a document), or none.
+    Ref<IXmlDocument> Document();
+    /// Created on first use.
+    Ref<IXmlNodeList> ChildList();
+    /// Appends the node; a node that has another parent or another name table
+    /// is copied and the copy appended. An empty reference does nothing.
+    void AttachChild(const Ref<IXmlNode>& node);
+    /// Inserts before `before`, or appends when `before` is not a child.
+    void AttachChildBefore(const Ref<IXmlNode>& node, const Ref<IXmlNode>& before);
+    /// Puts `node` in the place of the child `old`; nothing when `old` is no
+    /// child.
+    void SubstituteChild(const Ref<IXmlNode>& node, const Ref<IXmlNode>& old);
+    /// The index the child had, or -1 when it was not a child.
+    std::int32_t DetachChild(const Ref<IXmlNode>& child);
+    /// Nothing happens unless both are children.
+    void SwapChildren(const Ref<IXmlNode>& a, const Ref<IXmlNode>& b);
+    Ref<IXmlElement> AddElementById(XmlNameId id);
+    Ref<IXmlElement> AddElement(std::string_view name);
+    Ref<IXmlText> AddTextNode(std::string_view text);
+    Ref<IXmlCDATASection> AddCDATASection(std::string_view text);
+    Ref<IXmlComment> AddCommentNode(std::string_view text);
+    Ref<IXmlProcessingInstruction> AddInstructionById(XmlNameId target, std::string_view data);
+    Ref<IXmlProcessingInstruction> AddInstruction(std::string_view target, std::string_view data);
+
+    // ---- Children by name (the first child of any kind with the name) -------
+    std::string ReadChildText(std::string_view name, std::string_view defaultText);
+    std::string ReadChildTextById(XmlNameId id, std::string_view defaultText);
+    /// Appends an element with the name first when there is no such child.
+    void WriteChildText(std::string_view name, std::string_view text);
+    void WriteChildTextById(XmlNameId id, std::string_view text);
+    /// Raises "Error: Child node "%s" not found".
+    Ref<IXmlNode> GetChildStrictById(XmlNameId id);
+    Ref<IXmlNode> GetChildStrict(std::string_view name);
+    /// Appends an element with the name when there is no such child.
+    Ref<IXmlNode> GetOrAddChildById(XmlNameId id);
+    Ref<IXmlNode> GetOrAddChild(std::string_view name);
+    void ClearChildren();
+
+    // ---- Paths ("a\b\c": child elements, first match per step) -------------
+    /// Every child element matching the last step, in a new list; none when an
+    /// earlier step is not found. Raises "This feature is not supported by
+    /// VidozaDUR" for a step that is not a simple name.
+    Ref<IXmlNodeList> FindAllByPath(std::string_view path);
+    Ref<IXmlNode> FindByPath(std::string_view path);
+    /// Names from below the document down to this node, joined by "\".
+    std::string PathText();
+    /// The first child element with the name whose attribute equals `value`.
+    Ref<IXmlElement> FindElementByAttr(std::string_view elementName, std::string_view attributeName,
+                                       const rt::Variant& value);
+
+    // ---- Attributes, in the order they were first set -----------------------
+    std::int32_t AttributeCount();
+    /// `index` must lie in 0 .. count-1.
+    XmlNameId AttributeIdAt(std::int32_t index);
+    std::string AttributeNameAt(std::int32_t index);
+    void DropAttribute(std::string_view name);
+    void DropAttributeById(XmlNameId id);
+    void DropAllAttributes();
+    bool HasAttributeById(XmlNameId id);
+    bool HasAttribute(std::string_view name);
+    /// kStringValueKind when the attribute does not exist.
+    std::int32_t AttributeKindById(XmlNameId id);
+    std::int32_t AttributeKind(std::string_view name);
+
+    // Typed attributes. Readers give the default when the attribute is
+    // missing; a value that does not convert raises the conversion's error.
+    rt::Variant ReadVariantAttrById(XmlNameId id, const rt::Variant& defaultValue);
+    rt::Variant ReadVariantAttr(std::string_view name, const rt::Variant& defaultValue);
+    void WriteVariantAttrById(XmlNameId id, const rt::Variant& value);
+    void WriteVariantAttr(std::string_view name, const rt::Variant& value);
+    /// Raises "Attribute "%s" not assigned" when missing.
+    std::string ReadStringAttrStrictById(XmlNameId id);
+    std::string ReadStringAttrStrict(std::string_view name);
+    std::string ReadStringAttrById(XmlNameId id, std::string_view defaultText);
+    std::string ReadStringAttr(std::string_view name, std::string_view defaultText);
+    void WriteStringAttrById(XmlNameId id, std::string_view value);
+    void WriteStringAttr(std::string_view name, std::string_view value);
+    /// The value's text, one byte per character.
+    std::vector<std::uint8_t> ReadBytesAttrById(XmlNameId id,
+                                                const std::vector<std::uint8_t>& defaultBytes);
+    std::vector<std::uint8_t> ReadBytesAttr(std::string_view name,
+                                            const std::vector<std::uint8_t>& defaultBytes);
+    bool ReadBoolAttrById(XmlNameId id, bool defaultValue);
+    bool ReadBoolAttr(std::string_view name, bool defaultValue);
+    void WriteBoolAttrById(XmlNameId id, bool value);
+    void WriteBoolAttr(std::string_view name, bool value);
+    std::int32_t ReadIntAttrById(XmlNameId id, std::int32_t defaultValue);
+    std::int32_t ReadIntAttr(std::string_view name, std::int32_t defaultValue);
+    void WriteIntAttrById(XmlNameId id, std::int32_t value);
+    void WriteIntAttr(std::string_view name, std::int32_t value);
+    /// Text values are read in the form "2024-03-05T07:08:09".
+    double ReadDateTimeAttrById(XmlNameId id, double defaultValue);
+    double ReadDateTimeAttr(std::string_view name, double defaultValue);
+    void WriteDateTimeAttrById(XmlNameId id, double value);
+    void WriteDateTimeAttr(std::string_view name, double value);
+    double ReadFloatAttrById(XmlNameId id, double defaultValue);
+    double ReadFloatAttr(std::string_view name, double defaultValue);
+    void WriteFloatAttrById(XmlNameId id, double value);
+    void WriteFloatAttr(std::string_view name, double value);
+    /// The value read as hexadecimal digits ("1F" is 31, "ffffffff" is -1).
+    std::int32_t ReadHexAttr(std::string_view name, std::int32_t defaultValue);
+    std::int32_t ReadHexAttrById(XmlNameId id, std::int32_t defaultValue);
+    /// Upper-case hexadecimal text, left-padded with "0" to `digits`.
+    void WriteHexAttr(std::string_view name, std::int32_t value, std::int32_t digits);
+    void WriteHexAttrById(XmlNameId id, std::int32_t value, std::int32_t digits);
+    /// The index of the allowed text equal to the value, ignoring case; raises
+    /// "Incorrect value of the attribute ..." listing them when none is.
+    std::int32_t ReadChoiceAttr(std::string_view name, const std::vector<std::string>& allowed,
+                                std::int32_t defaultIndex);
+    std::int32_t ReadChoiceAttrById(XmlNameId id, const std::vector<std::string>& allowed,
+                                    std::int32_t defaultIndex);
+    /// As ReadChoiceAttr; raises "Attribute "%s" not found" when missing.
+    std::int32_t ReadChoiceAttrStrict(std::string_view name,
+                                      const std::vector<std::string>& allowed);
+    std::int32_t ReadChoiceAttrStrictById(XmlNameId id, const std::vector<std::string>& allowed);
+
+    // ---- Values by name ---------------------------------------------------------
+    /// "" the node's own value; "@a" the attribute a ("" as text when
+    /// missing); otherwise the value of the node at the path ("" as text when
+    /// not found).
+    rt::Variant GetValueOf(std::string_view name);
+    /// As GetValueOf; a missing node at the path is created.
+    void SetValueOf(std::string_view name, const rt::Variant& value);
+
+    // ---- Narrowing (none when the node is of another kind) -------------------
+    Ref<IXmlElement> ToElement();
+    Ref<IXmlText> ToText();
+    Ref<IXmlCDATASection> ToCDATASection();
+    Ref<IXmlComment> ToComment();
+    Ref<IXmlProcessingInstruction> ToInstruction();
+
+protected:
+    IXmlNode() = default;
+    ~IXmlNode() = default;
+};
+
+class IXmlElement : public IXmlNode {
+public:
+    /// Replaces the text and CDATA children by CDATA sections holding the
+    /// text, split so that none contains "]]>".
+    void WriteCDATAText(std::string_view text);
+    /// Replaces the text and CDATA children by one text node in Base64, in
+    /// lines of `lineLength` characters when it is 1 or more.
+    void WriteBinaryText(const void* data, std::int32_t size, std::int32_t lineLength);
+    std::vector<std::uint8_t> ReadBinaryText();
+
+protected:
+    IXmlElement() = default;
+    ~IXmlElement() = default;
+};
+
+class IXmlCharacterData : public IXmlNode {
+protected:
+    IXmlCharacterData() = default;
+    ~IXmlCharacterData() = default;
+};
+
+class IXmlText : public IXmlNode {
+protected:
+    IXmlText() = default;
+    ~IXmlText() = default;
+};
+
+class IXmlCDATASection : public IXmlCharacterData {
+protected:
+    IXmlCDATASection() = default;
+    ~IXmlCDATASection() = default;
+};
+
+class IXmlComment : public IXmlCharacterData {
+protected:
+    IXmlComment() = default;
+    ~IXmlComment() = default;
+};
+
+class IXmlProcessingInstruction : public IXmlNode {
+protected:
+    IXmlProcessingInstruction() = default;
+    ~IXmlProcessingInstruction() = default;
+};
+
+/// The root of a tree, and the place where nodes are made, loaded and saved.
+class IXmlDocument : public IXmlNode {
+public:
+    /// The first child that is an element, or none.
+    Ref<IXmlElement> DocumentElement();
+    /// The document in the binary form.
+    std::string BinaryImage();
+    bool GetKeepWhitespace();
+    /// Applies to later loads, reads and saves.
+    void SetKeepWhitespace(bool keep);
+    TXmlElementEvent GetOnElementClosed();
+    void SetOnElementClosed(TXmlElementEvent event);
+    TXmlElementEvent GetOnElementOpened();
+    void SetOnElementOpened(TXmlElementEvent event);
+    /// Replaces all children by an XML declaration (version and encoding,
+    /// "1.0" and "UTF-8" when empty) and an empty root element, returned.
+    Ref<IXmlElement> InitDocumentById(std::string_view version, std::string_view encoding,
+                                      XmlNameId root);
+    Ref<IXmlElement> InitDocument(std::string_view version, std::string_view encoding,
+                                  std::string_view root);
+    // The make operations return detached nodes of this document's name
+    // table; attaching them anywhere in the document moves them in as they are.
+    Ref<IXmlElement> MakeElementById(XmlNameId id);
+    Ref<IXmlElement> MakeElement(std::string_view name);
+    Ref<IXmlText> MakeTextNode(std::string_view text);
+    Ref<IXmlCDATASection> MakeCDATASection(std::string_view text);
+    Ref<IXmlComment> MakeCommentNode(std::string_view text);
+    Ref<IXmlProcessingInstruction> MakeInstruction(std::string_view target, std::string_view data);
+    Ref<IXmlProcessingInstruction> MakeInstructionById(XmlNameId target, std::string_view data);
+    /// Replaces the content by the text, read as binary XML when it starts
+    /// with the binary signature, otherwise as text XML.
+    void ReadFromString(std::string_view text);
+    void ReadBinaryFromString(std::string_view data);
+    /// Reads from the stream's position; the stream stays the caller's.
+    void ReadFromStream(rt::TStream& stream);
+    void ReadFromFile(const std::string& path);
+    /// A missing or empty resource leaves the document unchanged.
+    void ReadFromResource(std::string_view type, std::string_view name);
+    /// Text XML in the encoding the XML declaration names.
+    void WriteToStream(rt::TStream& stream);
+    void WriteToFile(const std::string& path);
+    /// Bit 0 of `options` stores names and character data as UTF-16.
+    void WriteBinaryToStream(rt::TStream& stream, std::int32_t options);
+    void WriteBinaryToFile(const std::string& path, std::int32_t options);
+
+protected:
+    IXmlDocument() = default;
+    ~IXmlDocument() = default;
+};
+
+} // namespace ruz

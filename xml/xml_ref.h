@@ -1,0 +1,95 @@
+// The library's smart pointer. Every object of the library (documents, nodes,
+// lists, name tables) carries its own atomic reference count; Ref<T> holds
+// one count for as long as it lives, so a client never calls a retain or a
+// release itself and can neither leak an object nor free it twice.
+//
+// An interface is counted through private members that only Ref can reach;
+// the library's own classes (which have AddRef/Release) are counted directly,
+// without the interface's indirection.
+#pragma once
+
+#include <cstddef>
+#include <type_traits>
+#include <utility>
+
+namespace ruz {
+
+template <class T>
+class Ref {
+public:
+    using element_type = T;
+
+    constexpr Ref() noexcept = default;
+    constexpr Ref(std::nullptr_t) noexcept {}
+    /// Takes a new reference to `object`, which may be null. Safe on any live
+    /// object: an element handed to an event handler can be kept this way.
+    explicit Ref(T* object) noexcept : p_(object) {
+        if (p_)
+            Retain(p_);
+    }
+    Ref(const Ref& other) noexcept : Ref(other.p_) {}
+    Ref(Ref&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+    template <class U>
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other)
+    noexcept : Ref(static_cast<T*>(other.get())) {}
+    template <class U>
+    requires std::is_convertible_v<U*, T*> Ref(Ref<U>&& other)
+    noexcept : p_(static_cast<T*>(other.p_)) { other.p_ = nullptr; }
+    ~Ref() {
+        if (p_)
+            Drop(p_);
+    }
+
+    Ref& operator=(const Ref& other) noexcept {
+        Ref copy(other);
+        swap(copy);
+        return *this;
+    }
+    Ref& operator=(Ref&& other) noexcept {
+        Ref moved(std::move(other));
+        swap(moved);
+        return *this;
+    }
+    Ref& operator=(std::nullptr_t) noexcept {
+        reset();
+        return *this;
+    }
+
+    T* get() const noexcept { return p_; }
+    T* operator->() const noexcept { return p_; }
+    T& operator*() const noexcept { return *p_; }
+    explicit operator bool() const noexcept { return p_ != nullptr; }
+
+    void reset() noexcept {
+        Ref empty;
+        swap(empty);
+    }
+    void swap(Ref& other) noexcept { std::swap(p_, other.p_); }
+
+    template <class U>
+    bool operator==(const Ref<U>& other) const noexcept {
+        return p_ == other.get();
+    }
+    bool operator==(std::nullptr_t) const noexcept { return p_ == nullptr; }
+
+private:
+    template <class U>
+    friend class Ref;
+
+    static void Retain(T* object) noexcept {
+        if constexpr (requires { object->AddRef(); })
+            object->AddRef();
+        else
+            object->InterfaceRetain();
+    }
+    static void Drop(T* object) noexcept {
+        if constexpr (requires { object->Release(); })
+            object->Release();
+        else
+            object->InterfaceRelease();
+    }
+
+    T* p_ = nullptr;
+};
+
+} // namespace ruz
