@@ -21,6 +21,31 @@ bool IsDigit(char c) noexcept {
     return c >= '0' && c <= '9';
 }
 
+// The largest double, 1.7976931348623157E308, written with 15 digits.
+constexpr std::string_view kLargestDigits = "179769313486232";
+constexpr std::int64_t kLargestExponent = 308;
+
+// Whether the significant digits of `mantissa` (digits with at most one ".")
+// are at most those of kLargestDigits, both read as 0.ddd...
+bool AtMostLargestDigits(std::string_view mantissa) noexcept {
+    std::size_t matched = 0;
+    bool leading = true;
+    for (char c : mantissa) {
+        if (c == '.' || (leading && c == '0'))
+            continue;
+        leading = false;
+        if (matched == kLargestDigits.size()) {
+            if (c != '0')
+                return false;
+            continue;
+        }
+        if (c != kLargestDigits[matched])
+            return c < kLargestDigits[matched];
+        ++matched;
+    }
+    return true;
+}
+
 } // namespace
 
 bool TryStrToFloat(std::string_view text, double& value) noexcept {
@@ -65,6 +90,7 @@ bool TryStrToFloat(std::string_view text, double& value) noexcept {
     const bool nonZero = integerSignificant > 0 || firstNonZeroPlace > 0;
     const std::int64_t leadExponent =
         integerSignificant > 0 ? integerSignificant - 1 : -firstNonZeroPlace;
+    const std::size_t mantissaEnd = pos;
     std::int64_t exponent = 0;
     if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
         ++pos;
@@ -88,10 +114,17 @@ bool TryStrToFloat(std::string_view text, double& value) noexcept {
     const auto parsed = std::from_chars(text.data() + numberStart, text.data() + text.size(),
                                         result, std::chars_format::general);
     if (parsed.ec == std::errc::result_out_of_range) {
-        // Too small to represent reads as zero; too large is no number.
-        if (nonZero && leadExponent + exponent >= 0)
-            return false;
-        result = 0;
+        // Too small to represent reads as zero. Too large is no number, except
+        // up to the 15-digit text of the largest double, which lies above it:
+        // what FloatToStr writes must read back.
+        if (nonZero && leadExponent + exponent >= 0) {
+            if (leadExponent + exponent != kLargestExponent ||
+                !AtMostLargestDigits(text.substr(numberStart, mantissaEnd - numberStart)))
+                return false;
+            result = std::numeric_limits<double>::max();
+        } else {
+            result = 0;
+        }
     } else if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size()) {
         return false;
     }

@@ -172,6 +172,11 @@ TEST(TryStrToFloat, AcceptedAndRejectedForms) {
         {"1e-400", true, 0}, // too small reads as zero
         {"0.000001e-400", true, 0},
         {"0e99999999999999999999", true, 0},
+        // The 15-digit text of the largest double lies just above it.
+        {"1.79769313486232E308", true, std::numeric_limits<double>::max()},
+        {"-0017976931348623.2000e295", true, -std::numeric_limits<double>::max()},
+        {"1.797693134862321E308", false, 0},
+        {"1.79769313486233E308", false, 0},
         {"1e400", false, 0}, // too large is no number
         {"1000000e303", false, 0},
         {"1e99999999999999999999", false, 0},
