@@ -28,49 +28,6 @@
 namespace rt {
 namespace {
 
-// ---- Wide text to the process code page ------------------------------------
-
-// The process code page is Windows-1252 on this platform (codepage.h). Only
-// the range 0x80-0x9F differs from the first 256 code points of UTF-16; its
-// five unassigned bytes map to the code point of the same value.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-bool IsHighSurrogate(char16_t unit) noexcept {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool IsLowSurrogate(char16_t unit) noexcept {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
-char AnsiOf(char16_t unit) noexcept {
-    if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF))
-        return static_cast<char>(unit);
-    for (int i = 0; i < 32; ++i)
-        if (kCp1252High[i] == unit)
-            return static_cast<char>(0x80 + i);
-    return '?';
-}
-
-// One "?" per character the code page lacks: a surrogate pair is one
-// character, a lone surrogate is one as well.
-std::string WideToProcessAnsi(std::u16string_view text) {
-    static_assert(ProcessCodePage == 1252, "the table above is Windows-1252");
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-            out += '?';
-            ++i;
-            continue;
-        }
-        out += AnsiOf(text[i]);
-    }
-    return out;
-}
-
 // ---- Errors ------------------------------------------------------------------
 
 [[noreturn]] void RaiseCast(VariantKind from, VariantKind to) {
@@ -173,7 +130,7 @@ bool KindNumber(const Variant& value, Number& number) noexcept {
 
 std::string TextOf(const Variant& value) {
     if (value.Kind() == VariantKind::WideString)
-        return WideToProcessAnsi(value.WideView());
+        return WideToAnsi(value.WideView());
     return std::string(value.StringView());
 }
 
