@@ -136,7 +136,9 @@ void TDataPacketBuilder::Field(std::string_view name, std::string_view type, std
     }
     out_ += "/>";
 
-    std::string prefix = " " + rt::AnsiToUtf8(written) + "=\"";
+    std::string prefix(1, ' ');
+    prefix += rt::AnsiToUtf8(written);
+    prefix += "=\"";
     // A cell takes its attribute prefix, at most 11 characters of a number or
     // the text (3 bytes per character covers every non-escaped one), and '"'.
     rowEstimate_ += prefix.size() + (width >= 0 ? static_cast<std::size_t>(width) * 3 : 11) + 1;
