@@ -198,8 +198,15 @@ TEST(DataFile, FullDeviceIsAWriteError) {
     TCubeTable table;
     DefineCube(table);
     AddRow(table, {1, 1, "G", 1, "I"});
-    EXPECT_THROW_MSG(table.SaveDataFile("/dev/full", 2), rt::EFWriteError,
-                     "Cannot write file \"/dev/full\". No space left on device");
+    // A relative path is shown as the absolute one.
+    std::string relative;
+    for (int i = 0; i < 64; ++i)
+        relative += "../";
+    for (const std::string& path : {std::string("/dev/full"), relative + "dev/full"}) {
+        SCOPED_TRACE(path);
+        EXPECT_THROW_MSG(table.SaveDataFile(path, 2), rt::EFWriteError,
+                         "Cannot write file \"/dev/full\". No space left on device");
+    }
     EXPECT_EQ(table.RecordCount(), 1);
 }
 
