@@ -18,7 +18,8 @@ constexpr std::string_view kClosedDataset = "Cannot perform this operation on a 
 
 // Integers straight from the payload, 8-bit text by the run time's integer
 // rules; the other kinds by the general conversion. False when there is no
-// 32-bit value.
+// 32-bit value; only conversion failures count as that, anything else (out
+// of memory) goes on to the caller.
 bool ToInt32(const rt::Variant& value, std::int32_t& result) {
     if (value.IsInteger()) {
         std::int64_t wide = value.IntegerValue();
@@ -30,6 +31,12 @@ bool ToInt32(const rt::Variant& value, std::int32_t& result) {
     }
     if (value.Kind() == rt::VariantKind::String)
         return rt::TryStrToInt(value.StringView(), result);
+    try {
+        result = rt::VariantToInt32(value);
+        return true;
+    } catch (const rt::EVariantCastError&) {
+    } catch (const rt::EConvertError&) {
+    }
     return false;
 }
 
@@ -46,7 +53,15 @@ bool ToText(const rt::Variant& value, std::string& scratch, std::string_view& te
         text = scratch;
         return true;
     }
-    return false;
+    try {
+        scratch = rt::VariantToText(value);
+    } catch (const rt::EVariantCastError&) {
+        return false;
+    } catch (const rt::EConvertError&) {
+        return false;
+    }
+    text = scratch;
+    return true;
 }
 
 } // namespace

@@ -28,9 +28,11 @@
 //     EDatabaseError "Field index %d out of range".
 //   * Cell values: null and empty Variants make the cell null. Integer kinds
 //     and 8-bit text convert directly (text to integer by rt::StrToInt's
-//     rules; integers to text in decimal); every other kind is, for now,
-//     "Invalid value for field '%s'", as is an integer outside the 32-bit
-//     range.
+//     rules; integers to text in decimal); every other kind goes through
+//     rt::VariantToInt32 or rt::VariantToText (floats round half to even,
+//     booleans are -1 and 0 or "True" and "False", wide text comes through
+//     the process code page). A conversion that fails there, or an integer
+//     outside the 32-bit range, is "Invalid value for field '%s'".
 //   * The change log is only counted: the data packet never shows it, so a
 //     save with a non-empty log writes the same file as after MergeChanges.
 //   * SaveDataFile knows format 2 only (the UTF-8 XML data packet); any other

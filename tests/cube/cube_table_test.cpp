@@ -217,6 +217,18 @@ TEST(CubeTable, CellValuesAsWritten) {
         {"decimal text", 0, "-77", "<ROW N=\"-77\"/>"},
         {"hexadecimal text", 0, "$1F", "<ROW N=\"31\"/>"},
         {"null integer", 0, rt::Variant::Null(), "<ROW/>"},
+        // Other kinds go through the run time's conversions.
+        {"float rounds half to even", 0, 2.5, "<ROW N=\"2\"/>"},
+        {"float rounds", 0, -3.5, "<ROW N=\"-4\"/>"},
+        {"boolean as integer", 0, true, "<ROW N=\"-1\"/>"},
+        {"wide text as integer", 0, rt::Variant::WideString(u"12"), "<ROW N=\"12\"/>"},
+        {"float as text", 1, 2.5, "<ROW S=\"2.5\"/>"},
+        {"boolean as text", 1, false, "<ROW S=\"False\"/>"},
+        {"wide text through the process code page", 1,
+         rt::Variant::WideString(u"caf\u00E9 \u20AC\u0430 "),
+         "<ROW S=\"caf\xC3\xA9 \xE2\x82\xAC?\"/>"},
+        {"long wide text is cut too", 1, rt::Variant::WideString(std::u16string(30, u'w')),
+         "<ROW S=\"wwwwwwwwwwwwwwwwwwww\"/>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -245,6 +257,9 @@ TEST(CubeTable, ValuesThatDoNotConvertLeaveTheCellAsItWas) {
         {"32-bit unsigned above the range", 0, rt::Variant::UInt32(0x80000000u)},
         {"text beyond the range", 0, "2147483648"},
         {"bytes into an integer", 0, rt::Variant::Bytes(std::vector<std::uint8_t>{1, 2})},
+        {"float beyond the range", 0, 1e10},
+        {"wide text that is no number", 0, rt::Variant::WideString(u"x")},
+        {"boolean text", 0, "True"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
