@@ -4,6 +4,8 @@
 // the process locale (a watchdog thread runs beside the main thread).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,15 +18,18 @@ inline constexpr std::uint16_t ProcessCodePage = 1252;
 inline constexpr std::uint16_t CodePageUtf8 = 65001;
 
 /// True when `codePage` is UTF-8 or one of the single-byte code pages known to
-/// the run time.
+/// the run time: 1250-1258, 28591-28599, 28603, 28605, 20866 (KOI8-R) and
+/// 21866 (KOI8-U).
 bool IsKnownCodePage(std::uint16_t codePage) noexcept;
 
 /// 8-bit text in `codePage` to UTF-16. Bytes a single-byte table leaves
 /// undefined map to the code point of the same value; malformed UTF-8 gives
-/// U+FFFD per bad byte.
+/// U+FFFD per bad byte. An unknown code page raises EConvertError
+/// "Code page %d is not supported".
 std::u16string CodePageToWide(std::uint16_t codePage, std::string_view text);
 /// UTF-16 to 8-bit text in `codePage`; a character the code page lacks
-/// becomes "?".
+/// becomes "?" (one per character, so a surrogate pair gives one "?"). For
+/// UTF-8 a lone surrogate becomes U+FFFD. Unknown code pages raise as above.
 std::string WideToCodePage(std::uint16_t codePage, std::u16string_view text);
 
 /// Shorthands for the process code page.
@@ -33,6 +38,27 @@ std::string WideToAnsi(std::u16string_view text);
 /// Process-code-page text to UTF-8, one UTF-16 unit at a time (surrogates are
 /// encoded on their own as three bytes each, as the data packet expects).
 std::string AnsiToUtf8(std::string_view text);
+
+// Building blocks for converting whole buffers without allocating (the XML
+// parser's 16 KB blocks, the data packet). The tables live as long as the
+// process.
+
+/// The UTF-16 unit of each byte of single-byte `codePage`; nullptr for UTF-8
+/// and unknown code pages.
+const std::array<char16_t, 256>* SingleByteTable(std::uint16_t codePage) noexcept;
+/// Each byte of single-byte `codePage` as the process-code-page byte of the
+/// same character, "?" where the process code page lacks it; nullptr as above.
+const std::array<char, 256>* CodePageToAnsiMap(std::uint16_t codePage) noexcept;
+/// Each process-code-page byte as the byte of single-byte `codePage` holding
+/// the same character, "?" where `codePage` lacks it; nullptr as above.
+const std::array<char, 256>* AnsiToCodePageMap(std::uint16_t codePage) noexcept;
+/// One UTF-16 unit as a process-code-page byte; "?" when the code page lacks it.
+char WideCharToAnsi(char16_t unit) noexcept;
+/// UTF-16 units into `out`, which has room for units.size() bytes; returns the
+/// number of bytes written: one per unit, except one "?" per surrogate pair.
+std::size_t WideToAnsiBuffer(std::u16string_view units, char* out) noexcept;
+/// The UTF-8 form (1 to 3 bytes) of one process-code-page character.
+std::string_view AnsiCharToUtf8(unsigned char c) noexcept;
 
 /// The letter class of the process code page.
 bool IsCharAlpha(unsigned char c) noexcept;

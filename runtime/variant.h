@@ -141,7 +141,9 @@ std::string VariantToText(const Variant& value);
 /// number when it is one, else "True"/"False" in any letter case.
 bool VariantToBool(const Variant& value);
 /// 32-bit integer of a value: floats are rounded half to even, text is read
-/// by StrToInt; out of range or unconvertible raises an error.
+/// by StrToInt; out of range or unconvertible raises an error (a number out
+/// of range: EVariantCastError "Overflow while converting variant of type
+/// (%s) into type (%s)"; true counts as -1).
 std::int32_t VariantToInt32(const Variant& value);
 /// 64-bit integer of a value, by the same rules as VariantToInt32.
 std::int64_t VariantToInt64(const Variant& value);
@@ -173,7 +175,9 @@ bool TryStrToInt64(std::string_view text, std::int64_t& value) noexcept;
 bool TryStrToFloat(std::string_view text, double& value) noexcept;
 /// Shortest text of up to 15 significant digits ("2.5", "1E20").
 std::string FloatToStr(double value);
-/// Upper-case hexadecimal, left-padded with "0" to at least `digits`.
+/// Upper-case hexadecimal, left-padded with "0" to at least `digits` (at most
+/// 64). A negative value gives its 64-bit pattern; pass a std::uint32_t for
+/// the 8-digit pattern of a 32-bit value.
 std::string IntToHex(std::int64_t value, int digits);
 
 } // namespace rt

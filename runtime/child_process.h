@@ -1,0 +1,55 @@
+// Starting another program and collecting what it prints: for tests and tools
+// that must see the real bytes a program writes and the code it returns. The
+// program itself never starts processes.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rt {
+
+class TChildProcess {
+public:
+    /// Starts args[0] (looked up in PATH when it holds no "/") with args[1..]
+    /// as its arguments, in `workDir` when that is not empty. Its standard
+    /// input is empty; standard output and error are captured. Raises
+    /// Exception "Cannot start process "%s". %s" when it cannot be started.
+    static TChildProcess Start(const std::vector<std::string>& args,
+                               const std::string& workDir = {});
+
+    TChildProcess(TChildProcess&& other) noexcept;
+    TChildProcess& operator=(TChildProcess&& other) noexcept;
+    /// A child still running is killed and reaped: none outlives its owner.
+    ~TChildProcess();
+
+    std::int32_t Pid() const noexcept;
+
+    /// Waits up to `timeout` for the child to end, collecting its output
+    /// meanwhile. The exit code, -N when signal N ended it, nothing when the
+    /// time ran out.
+    std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
+    /// Collects output until standard output holds `text`; false when the
+    /// child ended first or the time ran out.
+    bool WaitForStdOut(std::string_view text, std::chrono::milliseconds timeout);
+    /// Ends the child with SIGKILL; does nothing once it has been reaped.
+    void Kill() noexcept;
+    /// Closes our end of the child's standard output, so that its next write
+    /// there finds a pipe without reader.
+    void CloseStdOut() noexcept;
+
+    /// What the child has written so far (all of it after WaitForExit).
+    const std::string& StdOut() const noexcept;
+    const std::string& StdErr() const noexcept;
+
+private:
+    struct State;
+    explicit TChildProcess(std::unique_ptr<State> state) noexcept;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace rt

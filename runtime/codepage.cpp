@@ -1,0 +1,301 @@
+// Conversions between 8-bit text and UTF-16. Single-byte code pages go
+// through the generated tables; UTF-8 has its own encoder and decoder here.
+// Everything is a table look-up, so the result never depends on the
+// process locale.
+#include "runtime/codepage.h"
+
+#include "runtime/codepage_tables.h"
+#include "runtime/exception.h"
+#include "runtime/format.h"
+
+#include <algorithm>
+
+namespace rt {
+namespace {
+
+using detail::kSingleByteCodePages;
+using detail::ReverseEntry;
+using detail::SingleByteCodePage;
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+const SingleByteCodePage* FindSingleByte(std::uint16_t codePage) noexcept {
+    for (const SingleByteCodePage& page : kSingleByteCodePages)
+        if (page.codePage == codePage)
+            return &page;
+    return nullptr;
+}
+
+std::size_t IndexOf(const SingleByteCodePage& page) noexcept {
+    return static_cast<std::size_t>(&page - kSingleByteCodePages.data());
+}
+
+bool IsSurrogate(char16_t unit) noexcept {
+    return unit >= 0xD800 && unit <= 0xDFFF;
+}
+bool IsHighSurrogate(char16_t unit) noexcept {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t unit) noexcept {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// The byte holding `unit` in a single-byte code page, or "?".
+char ToByte(const SingleByteCodePage& page, char16_t unit) noexcept {
+    if (unit < 0x80)
+        return static_cast<char>(unit);
+    const ReverseEntry* first = page.upper.data();
+    const ReverseEntry* last = first + page.upperCount;
+    const ReverseEntry* it = std::lower_bound(
+        first, last, unit, [](const ReverseEntry& e, char16_t u) { return e.unit < u; });
+    return it != last && it->unit == unit ? static_cast<char>(it->byte) : '?';
+}
+
+// Tables derived from the generated ones once, on first use, so that buffer
+// conversions are a single index per byte.
+struct DerivedTables {
+    const SingleByteCodePage* ansi = nullptr;
+    std::array<std::array<char, 256>, kSingleByteCodePages.size()> toAnsi{};
+    std::array<std::array<char, 256>, kSingleByteCodePages.size()> fromAnsi{};
+    /// Process-code-page byte of each unit below 256 (the common case).
+    std::array<char, 256> ansiOfLowUnit{};
+    /// UTF-8 of each process-code-page byte: length, then up to 3 bytes.
+    std::array<std::array<char, 4>, 256> utf8{};
+
+    DerivedTables() {
+        ansi = FindSingleByte(ProcessCodePage);
+        for (std::size_t p = 0; p < kSingleByteCodePages.size(); ++p) {
+            const SingleByteCodePage& page = kSingleByteCodePages[p];
+            for (int b = 0; b < 256; ++b) {
+                toAnsi[p][b] = ToByte(*ansi, page.toWide[b]);
+                fromAnsi[p][b] = ToByte(page, ansi->toWide[b]);
+            }
+        }
+        for (int u = 0; u < 256; ++u)
+            ansiOfLowUnit[u] = ToByte(*ansi, static_cast<char16_t>(u));
+        for (int b = 0; b < 256; ++b) {
+            char16_t u = ansi->toWide[b];
+            std::array<char, 4>& out = utf8[b];
+            if (u < 0x80) {
+                out = {1, static_cast<char>(u)};
+            } else if (u < 0x800) {
+                out = {2, static_cast<char>(0xC0 | (u >> 6)), static_cast<char>(0x80 | (u & 0x3F))};
+            } else {
+                out = {3, static_cast<char>(0xE0 | (u >> 12)),
+                       static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
+                       static_cast<char>(0x80 | (u & 0x3F))};
+            }
+        }
+    }
+};
+
+const DerivedTables& Derived() {
+    static const DerivedTables tables;
+    return tables;
+}
+
+[[noreturn]] void RaiseUnknown(std::uint16_t codePage) {
+    Raise<EConvertError>("Code page %d is not supported", {static_cast<int>(codePage)});
+}
+
+// Length of the well-formed UTF-8 sequence at text[i], or 0 when the byte
+// there does not start one (bad lead, bad or missing continuation, overlong
+// form, surrogate, beyond U+10FFFF).
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) noexcept {
+    auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    unsigned char lead = at(i);
+    std::size_t length;
+    unsigned char low = 0x80, high = 0xBF; // allowed range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (text.size() - i < length)
+        return 0;
+    if (at(i + 1) < low || at(i + 1) > high)
+        return 0;
+    for (std::size_t k = 2; k < length; ++k)
+        if ((at(i + k) & 0xC0) != 0x80)
+            return 0;
+    return length;
+}
+
+std::u16string Utf8ToWide(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        unsigned char lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            out.push_back(lead);
+            ++i;
+            continue;
+        }
+        std::size_t length = Utf8SequenceLength(text, i);
+        if (length == 0) {
+            out.push_back(kReplacement);
+            ++i;
+            continue;
+        }
+        char32_t c = lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k)
+            c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(c));
+        }
+        i += length;
+    }
+    return out;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+std::string WideToUtf8(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char16_t unit = text[i];
+        if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+            char32_t c = 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            AppendUtf8(out, c);
+            ++i;
+        } else {
+            AppendUtf8(out, IsSurrogate(unit) ? kReplacement : unit);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+bool IsKnownCodePage(std::uint16_t codePage) noexcept {
+    return codePage == CodePageUtf8 || FindSingleByte(codePage) != nullptr;
+}
+
+std::u16string CodePageToWide(std::uint16_t codePage, std::string_view text) {
+    if (codePage == CodePageUtf8)
+        return Utf8ToWide(text);
+    const SingleByteCodePage* page = FindSingleByte(codePage);
+    if (!page)
+        RaiseUnknown(codePage);
+    std::u16string out(text.size(), u'\0');
+    for (std::size_t i = 0; i < text.size(); ++i)
+        out[i] = page->toWide[static_cast<unsigned char>(text[i])];
+    return out;
+}
+
+std::string WideToCodePage(std::uint16_t codePage, std::u16string_view text) {
+    if (codePage == CodePageUtf8)
+        return WideToUtf8(text);
+    const SingleByteCodePage* page = FindSingleByte(codePage);
+    if (!page)
+        RaiseUnknown(codePage);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char16_t unit = text[i];
+        // No single-byte code page holds a character beyond the BMP; the
+        // pair is one character and becomes one "?".
+        if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]))
+            ++i;
+        out.push_back(ToByte(*page, unit));
+    }
+    return out;
+}
+
+std::u16string AnsiToWide(std::string_view text) {
+    return CodePageToWide(ProcessCodePage, text);
+}
+
+std::string WideToAnsi(std::u16string_view text) {
+    std::string out(text.size(), '\0');
+    out.resize(WideToAnsiBuffer(text, out.data()));
+    return out;
+}
+
+std::string AnsiToUtf8(std::string_view text) {
+    const DerivedTables& tables = Derived();
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const std::array<char, 4>& utf8 = tables.utf8[static_cast<unsigned char>(c)];
+        out.append(utf8.data() + 1, static_cast<std::size_t>(utf8[0]));
+    }
+    return out;
+}
+
+const std::array<char16_t, 256>* SingleByteTable(std::uint16_t codePage) noexcept {
+    const SingleByteCodePage* page = FindSingleByte(codePage);
+    return page ? &page->toWide : nullptr;
+}
+
+const std::array<char, 256>* CodePageToAnsiMap(std::uint16_t codePage) noexcept {
+    const SingleByteCodePage* page = FindSingleByte(codePage);
+    return page ? &Derived().toAnsi[IndexOf(*page)] : nullptr;
+}
+
+const std::array<char, 256>* AnsiToCodePageMap(std::uint16_t codePage) noexcept {
+    const SingleByteCodePage* page = FindSingleByte(codePage);
+    return page ? &Derived().fromAnsi[IndexOf(*page)] : nullptr;
+}
+
+char WideCharToAnsi(char16_t unit) noexcept {
+    const DerivedTables& tables = Derived();
+    return unit < 256 ? tables.ansiOfLowUnit[unit] : ToByte(*tables.ansi, unit);
+}
+
+std::size_t WideToAnsiBuffer(std::u16string_view units, char* out) noexcept {
+    const DerivedTables& tables = Derived();
+    std::size_t written = 0;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        char16_t unit = units[i];
+        if (unit < 256) {
+            out[written++] = tables.ansiOfLowUnit[unit];
+            continue;
+        }
+        if (IsHighSurrogate(unit) && i + 1 < units.size() && IsLowSurrogate(units[i + 1]))
+            ++i;
+        out[written++] = ToByte(*tables.ansi, unit);
+    }
+    return written;
+}
+
+std::string_view AnsiCharToUtf8(unsigned char c) noexcept {
+    const std::array<char, 4>& utf8 = Derived().utf8[c];
+    return {utf8.data() + 1, static_cast<std::size_t>(utf8[0])};
+}
+
+} // namespace rt

@@ -1,0 +1,259 @@
+// Child processes on Linux: posix_spawn with both output pipes read through
+// one poll() loop, so that a child filling one pipe while we wait on the
+// other can never deadlock, and a pidfd that tells when the child has ended.
+#include "runtime/child_process.h"
+
+#include "runtime/exception.h"
+#include "runtime/format.h"
+#include "runtime/os_file.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace rt {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void CloseFd(int& fd) noexcept {
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+// Reads what is there now; closes the descriptor at the end of the pipe.
+void ReadAvailable(int& fd, std::string& into) noexcept {
+    char buffer[65536];
+    while (fd >= 0) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            try {
+                into.append(buffer, static_cast<std::size_t>(n));
+            } catch (...) {
+                // Out of memory for the output: keep what we have.
+            }
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            CloseFd(fd);
+        return;
+    }
+}
+
+class SpawnSetup {
+public:
+    SpawnSetup() {
+        ::posix_spawn_file_actions_init(&actions_);
+        ::posix_spawnattr_init(&attributes_);
+    }
+    ~SpawnSetup() {
+        ::posix_spawn_file_actions_destroy(&actions_);
+        ::posix_spawnattr_destroy(&attributes_);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    posix_spawn_file_actions_t actions_;
+    posix_spawnattr_t attributes_;
+};
+
+} // namespace
+
+struct TChildProcess::State {
+    pid_t pid = -1;
+    int pidfd = -1;
+    int out = -1;
+    int err = -1;
+    bool reaped = false;
+    int exitCode = 0;
+    std::string stdOut;
+    std::string stdErr;
+
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+
+    ~State() {
+        if (pid > 0 && !reaped) {
+            ::kill(pid, SIGKILL);
+            Reap(0);
+        }
+        CloseFd(pidfd);
+        CloseFd(out);
+        CloseFd(err);
+    }
+
+    // Collects the exit status; with WNOHANG it may find the child running.
+    bool Reap(int flags) noexcept {
+        int status = 0;
+        pid_t done;
+        do {
+            done = ::waitpid(pid, &status, flags);
+        } while (done < 0 && errno == EINTR);
+        if (done == 0)
+            return false;
+        reaped = true;
+        if (done < 0)
+            exitCode = -1;
+        else if (WIFEXITED(status))
+            exitCode = WEXITSTATUS(status);
+        else if (WIFSIGNALED(status))
+            exitCode = -WTERMSIG(status);
+        else
+            exitCode = -1;
+        // Everything the child wrote is in the pipes by now. A grandchild that
+        // kept the pipes open does not hold us up: take what is there.
+        ReadAvailable(out, stdOut);
+        ReadAvailable(err, stdErr);
+        return true;
+    }
+
+    // Pumps output until `done` holds, the child has been reaped or the
+    // deadline has passed.
+    template <class Done>
+    void Pump(Clock::time_point deadline, Done done) {
+        while (!reaped && !done()) {
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0)
+                return;
+            pollfd fds[3];
+            nfds_t count = 0;
+            for (int fd : {out, err, pidfd})
+                if (fd >= 0)
+                    fds[count++] = pollfd{fd, POLLIN, 0};
+            // Without a pidfd the end of the child is found by asking often.
+            int wait = static_cast<int>(left.count());
+            if (pidfd < 0 && wait > 10)
+                wait = 10;
+            int ready = ::poll(fds, count, wait);
+            if (ready < 0 && errno != EINTR)
+                return;
+            ReadAvailable(out, stdOut);
+            ReadAvailable(err, stdErr);
+            Reap(WNOHANG);
+        }
+    }
+};
+
+TChildProcess::TChildProcess(std::unique_ptr<State> state) noexcept : state_(std::move(state)) {}
+TChildProcess::TChildProcess(TChildProcess&& other) noexcept = default;
+TChildProcess& TChildProcess::operator=(TChildProcess&& other) noexcept = default;
+TChildProcess::~TChildProcess() = default;
+
+TChildProcess TChildProcess::Start(const std::vector<std::string>& args,
+                                   const std::string& workDir) {
+    if (args.empty() || args[0].empty())
+        Raise<Exception>("Cannot start process \"%s\". %s", {"", "No program given"});
+    auto state = std::make_unique<State>();
+
+    int outPipe[2];
+    int errPipe[2];
+    if (::pipe2(outPipe, O_CLOEXEC) != 0)
+        Raise<Exception>("Cannot start process \"%s\". %s", {args[0], os::ErrorText(errno)});
+    if (::pipe2(errPipe, O_CLOEXEC) != 0) {
+        int error = errno;
+        ::close(outPipe[0]);
+        ::close(outPipe[1]);
+        Raise<Exception>("Cannot start process \"%s\". %s", {args[0], os::ErrorText(error)});
+    }
+    state->out = outPipe[0];
+    state->err = errPipe[0];
+
+    SpawnSetup setup;
+    ::posix_spawn_file_actions_adddup2(&setup.actions_, outPipe[1], STDOUT_FILENO);
+    ::posix_spawn_file_actions_adddup2(&setup.actions_, errPipe[1], STDERR_FILENO);
+    ::posix_spawn_file_actions_addopen(&setup.actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (!workDir.empty())
+        ::posix_spawn_file_actions_addchdir_np(&setup.actions_, workDir.c_str());
+    // The child starts with a clean signal state whatever ours is (test
+    // frameworks and the console block or ignore signals).
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t all;
+    sigfillset(&all);
+    sigdelset(&all, SIGKILL);
+    sigdelset(&all, SIGSTOP);
+    ::posix_spawnattr_setsigmask(&setup.attributes_, &none);
+    ::posix_spawnattr_setsigdefault(&setup.attributes_, &all);
+    ::posix_spawnattr_setflags(&setup.attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    int error = args[0].find('/') == std::string::npos
+                    ? ::posix_spawnp(&pid, argv[0], &setup.actions_, &setup.attributes_,
+                                     argv.data(), environ)
+                    : ::posix_spawn(&pid, argv[0], &setup.actions_, &setup.attributes_, argv.data(),
+                                    environ);
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    if (error != 0)
+        Raise<Exception>("Cannot start process \"%s\". %s", {args[0], os::ErrorText(error)});
+    state->pid = pid;
+
+    ::fcntl(state->out, F_SETFL, O_NONBLOCK);
+    ::fcntl(state->err, F_SETFL, O_NONBLOCK);
+    // The child is ours and unreaped, so its pid cannot be reused yet.
+    long pidfd = ::syscall(SYS_pidfd_open, pid, 0u);
+    state->pidfd = pidfd < 0 ? -1 : static_cast<int>(pidfd);
+    return TChildProcess(std::move(state));
+}
+
+std::int32_t TChildProcess::Pid() const noexcept {
+    return state_ ? static_cast<std::int32_t>(state_->pid) : -1;
+}
+
+std::optional<int> TChildProcess::WaitForExit(std::chrono::milliseconds timeout) {
+    if (!state_)
+        return std::nullopt;
+    state_->Pump(Clock::now() + timeout, [] { return false; });
+    if (!state_->reaped)
+        return std::nullopt;
+    return state_->exitCode;
+}
+
+bool TChildProcess::WaitForStdOut(std::string_view text, std::chrono::milliseconds timeout) {
+    if (!state_)
+        return false;
+    auto found = [&] { return state_->stdOut.find(text) != std::string::npos; };
+    state_->Pump(Clock::now() + timeout, found);
+    return found();
+}
+
+void TChildProcess::Kill() noexcept {
+    // Unreaped, the pid still names our child and no other process.
+    if (state_ && state_->pid > 0 && !state_->reaped)
+        ::kill(state_->pid, SIGKILL);
+}
+
+void TChildProcess::CloseStdOut() noexcept {
+    if (state_)
+        CloseFd(state_->out);
+}
+
+const std::string& TChildProcess::StdOut() const noexcept {
+    static const std::string none;
+    return state_ ? state_->stdOut : none;
+}
+
+const std::string& TChildProcess::StdErr() const noexcept {
+    static const std::string none;
+    return state_ ? state_->stdErr : none;
+}
+
+} // namespace rt

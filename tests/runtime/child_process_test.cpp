@@ -1,0 +1,78 @@
+#include "runtime/child_process.h"
+
+#include "support/run_program.h"
+#include "support/test_support.h"
+
+#include <filesystem>
+
+namespace {
+
+using namespace std::chrono_literals;
+using vela::test::RunProgram;
+
+TEST(ChildProcess, CapturesBothOutputsAndTheExitCode) {
+    auto result = RunProgram({"sh", "-c", "printf 'out\\r\\n\\0x'; printf err >&2; exit 3"});
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_EQ(result.out, std::string("out\r\n\0x", 7));
+    EXPECT_EQ(result.err, "err");
+}
+
+TEST(ChildProcess, LargeOutputOnBothPipesDoesNotDeadlock) {
+    // More than a pipe holds, on both pipes: a reader that drains one pipe
+    // after the other would wait forever.
+    auto result = RunProgram({"sh", "-c",
+                              "head -c 300000 /dev/zero >&2; head -c 300000 /dev/zero; "
+                              "head -c 300000 /dev/zero >&2"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out.size(), 300000u);
+    EXPECT_EQ(result.err.size(), 600000u);
+}
+
+TEST(ChildProcess, RunsInTheGivenDirectoryWithAnEmptyInput) {
+    vela::test::TempDir dir;
+    auto result = RunProgram({"sh", "-c", "pwd; cat"}, dir.Path().string());
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(std::filesystem::path(result.out.substr(0, result.out.size() - 1)),
+              std::filesystem::canonical(dir.Path()));
+}
+
+TEST(ChildProcess, KillTimeOutAndSignalEnd) {
+    auto child = rt::TChildProcess::Start({"sleep", "60"});
+    EXPECT_GT(child.Pid(), 0);
+    EXPECT_EQ(child.WaitForExit(50ms), std::nullopt);
+    child.Kill();
+    EXPECT_EQ(child.WaitForExit(10s), -9);
+    child.Kill(); // reaped: nothing to do, and no other process is hit
+
+    auto crashed = RunProgram({"sh", "-c", "kill -SEGV $$"});
+    EXPECT_EQ(crashed.exitCode, -11);
+}
+
+TEST(ChildProcess, WaitsForExpectedOutput) {
+    auto child = rt::TChildProcess::Start({"sh", "-c", "echo ready; sleep 60"});
+    EXPECT_TRUE(child.WaitForStdOut("ready\n", 30s));
+    auto quiet = rt::TChildProcess::Start({"sh", "-c", "echo other"});
+    EXPECT_FALSE(quiet.WaitForStdOut("ready", 30s));
+    EXPECT_EQ(quiet.StdOut(), "other\n");
+    // Destroying `child` kills the sleeping shell.
+}
+
+TEST(ChildProcess, ProgramThatCannotStartRaises) {
+    EXPECT_THROW_MSG(rt::TChildProcess::Start({"/nonexistent/program"}), rt::Exception,
+                     "Cannot start process \"/nonexistent/program\". No such file or directory");
+    EXPECT_THROW_MSG(rt::TChildProcess::Start({}), rt::Exception,
+                     "Cannot start process \"\". No program given");
+    vela::test::TempDir dir;
+    EXPECT_THROW(rt::TChildProcess::Start({"true"}, dir.File("missing")), rt::Exception);
+}
+
+TEST(ChildProcess, TimeStampsAreMaskedOnlyWhereWellFormed) {
+    using vela::test::MaskTimeStamps;
+    EXPECT_EQ(MaskTimeStamps("[07:05:09] a\r\n[23:59:59] b\r\n"),
+              "[HH:NN:SS] a\r\n[HH:NN:SS] b\r\n");
+    EXPECT_EQ(MaskTimeStamps("[24:00:00] a\r\nx [00:00:00]\n[00:00:00] c"),
+              "[24:00:00] a\r\nx [00:00:00]\n[00:00:00] c");
+    EXPECT_EQ(MaskTimeStamps("[07:5:09] a"), "[07:5:09] a");
+}
+
+} // namespace
