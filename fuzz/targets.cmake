@@ -1,0 +1,13 @@
+# The fuzz targets' functions as a library, built by the fuzz preset for the
+# libFuzzer programs and by the ordinary build for the replay test.
+if(NOT TARGET velaFuzzTargets)
+    file(GLOB VELA_FUZZ_TARGET_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/targets/*.cpp)
+    add_library(velaFuzzTargets STATIC ${VELA_FUZZ_TARGET_SOURCES})
+    target_include_directories(velaFuzzTargets PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(velaFuzzTargets PUBLIC velaApp velaCube ruzAzuruz velaRuntime
+                          PRIVATE vela_warnings)
+endif()
+
+# One libFuzzer program per target; the names are the registry's
+# (targets/fuzz_targets.cpp) and the folders under corpus/ and regressions/.
+set(VELA_FUZZ_TARGETS named_params xml_values cube_table)
