@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer programs (preset "fuzz") and runs every target, or the
-# named ones, for SECONDS each with its seed corpus and dictionary.
+# named ones, for SECONDS each with its seed corpus and dictionary
+# (fuzz/dict/<target>.dict, or the family's: xml.dict for xml_text).
 #
 #   bash scripts/fuzz.sh SECONDS [TARGET...]
 #
@@ -70,7 +71,13 @@ for target in "${targets[@]}"; do
     mkdir -p "$scratch" "$regressions"
     options=(-max_total_time="$seconds" -print_final_stats=1 -timeout=30 -rss_limit_mb=2048
              -artifact_prefix="$regressions/")
-    [ -f "fuzz/dict/$target.dict" ] && options+=(-dict="fuzz/dict/$target.dict")
+    # A target's own dictionary, else the one of its family (xml_text: xml.dict).
+    for dict in "fuzz/dict/$target.dict" "fuzz/dict/${target%%_*}.dict"; do
+        if [ -f "$dict" ]; then
+            options+=(-dict="$dict")
+            break
+        fi
+    done
     start=$(date +%s)
     status=0
     "build/fuzz/fuzz/fuzz_$target" "${options[@]}" "$scratch" "fuzz/corpus/$target" \

@@ -1,7 +1,8 @@
 // The cube table driven by a random sequence of operations and values. A
 // plain model of the table follows every operation; the data file saved at
 // the end (and the packet at any point) is read back by a strict reader of
-// the packet's fixed layout and must hold exactly the model's fields and rows.
+// the packet's fixed layout, and the file also by the library's parser; both
+// must give exactly the model's fields and rows.
 #include "cube/cube_table.h"
 #include "fuzz/targets/fuzz_check.h"
 #include "fuzz/targets/fuzz_input.h"
@@ -11,6 +12,7 @@
 #include "runtime/exception.h"
 #include "runtime/file_stream.h"
 #include "runtime/process.h"
+#include "xml/ruzAzuruz.h"
 
 #include <filesystem>
 #include <functional>
@@ -240,6 +242,62 @@ void CheckPacket(const std::string& bytes, const Model& model) {
     }
 }
 
+// The same packet through the library's own parser, which gives the texts
+// back in the program's 8-bit code page.
+using Attributes = std::vector<std::pair<std::string, std::string>>;
+
+Attributes AttributesOf(ruz::IXmlNode& node) {
+    Attributes attributes;
+    for (std::int32_t i = 0; i < node.AttributeCount(); ++i)
+        attributes.emplace_back(node.AttributeNameAt(i),
+                                node.ReadStringAttrStrictById(node.AttributeIdAt(i)));
+    return attributes;
+}
+
+std::string Show(const Attributes& attributes) {
+    std::string text;
+    for (const auto& [name, value] : attributes)
+        text += " " + name + "=[" + value + "]";
+    return text;
+}
+
+void CheckParsedPacket(const std::string& bytes, const Model& model) {
+    const ruz::Ref<ruz::IXmlDocument> document = ruz::NewXmlDocument();
+    try {
+        document->ReadFromString(bytes);
+    } catch (const rt::Exception& error) {
+        VELA_FUZZ_CHECK(false, "the packet does not parse: " + error.Message() + ": " + bytes);
+    }
+    const ruz::Ref<ruz::IXmlElement> root = document->DocumentElement();
+    VELA_FUZZ_CHECK(root && root->NameText() == "DATAPACKET", bytes);
+    const ruz::Ref<ruz::IXmlNodeList> fields =
+        root->GetChildStrict("METADATA")->GetChildStrict("FIELDS")->ChildList();
+    VELA_FUZZ_CHECK(fields->ItemCount() == static_cast<std::int32_t>(model.fields.size()), bytes);
+    for (std::size_t i = 0; i < model.fields.size(); ++i) {
+        const ModelField& field = model.fields[i];
+        Attributes expected;
+        const std::string written = WrittenName(field.name);
+        if (written != field.name)
+            expected.emplace_back("fieldname", field.name);
+        expected.emplace_back("attrname", written);
+        expected.emplace_back("fieldtype", field.type == ftInteger ? "i4" : "string");
+        if (field.type == ftString)
+            expected.emplace_back("WIDTH", std::to_string(kStringFieldSize));
+        const Attributes parsed = AttributesOf(*fields->ItemAt(static_cast<std::int32_t>(i)));
+        VELA_FUZZ_CHECK(parsed == expected, "parsed field" + Show(parsed) + ": " + bytes);
+    }
+    const ruz::Ref<ruz::IXmlNodeList> rows = root->GetChildStrict("ROWDATA")->ChildList();
+    VELA_FUZZ_CHECK(rows->ItemCount() == static_cast<std::int32_t>(model.rows.size()), bytes);
+    for (std::size_t r = 0; r < model.rows.size(); ++r) {
+        Attributes expected;
+        for (std::size_t i = 0; i < model.fields.size(); ++i)
+            if (model.rows[r][i])
+                expected.emplace_back(WrittenName(model.fields[i].name), *model.rows[r][i]);
+        const Attributes parsed = AttributesOf(*rows->ItemAt(static_cast<std::int32_t>(r)));
+        VELA_FUZZ_CHECK(parsed == expected, "parsed row" + Show(parsed) + ": " + bytes);
+    }
+}
+
 // ---- Driving the table ---------------------------------------------------------
 
 constexpr std::string_view kNames[] = {
@@ -371,6 +429,7 @@ void FuzzCubeTable(std::string_view bytes) {
     std::filesystem::remove(path);
     VELA_FUZZ_CHECK(saved == table.DataPacket(), "the file differs from the packet");
     CheckPacket(saved, model);
+    CheckParsedPacket(saved, model);
 }
 
 } // namespace vela::fuzz

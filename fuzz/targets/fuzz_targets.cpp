@@ -7,6 +7,7 @@ constexpr FuzzTarget kTargets[] = {
     {"named_params", FuzzNamedParams},
     {"xml_values", FuzzXmlValues},
     {"cube_table", FuzzCubeTable},
+    {"xml_text", FuzzXmlText},
 };
 
 } // namespace

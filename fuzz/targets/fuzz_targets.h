@@ -27,5 +27,6 @@ const FuzzTarget* FindFuzzTarget(std::string_view name) noexcept;
 void FuzzNamedParams(std::string_view input);
 void FuzzXmlValues(std::string_view input);
 void FuzzCubeTable(std::string_view input);
+void FuzzXmlText(std::string_view input);
 
 } // namespace vela::fuzz

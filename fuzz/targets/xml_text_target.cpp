@@ -1,0 +1,119 @@
+// Text XML through both loads, ReadFromString and ReadFromStream, with
+// whitespace dropped and kept, and with both element events set. The two
+// loads of one input must agree, in the nodes they build and in the error
+// they raise, and the events must pair up as the elements nest.
+#include "fuzz/targets/fuzz_check.h"
+#include "fuzz/targets/fuzz_targets.h"
+#include "fuzz/targets/xml_tree.h"
+#include "runtime/exception.h"
+#include "runtime/stream.h"
+#include "xml/ruzAzuruz.h"
+
+#include <vector>
+
+namespace vela::fuzz {
+namespace {
+
+// Follows the events of one load. Elements are kept by reference, as a client
+// may keep them, and let go only after the document.
+struct EventLog {
+    std::vector<ruz::Ref<ruz::IXmlNode>> open;
+    std::vector<ruz::Ref<ruz::IXmlNode>> kept;
+    std::size_t opened = 0, closed = 0;
+    std::string fault;
+
+    static void Opened(void* context, ruz::IXmlNodeList& sender, ruz::IXmlNode& element) {
+        auto& log = *static_cast<EventLog*>(context);
+        ++log.opened;
+        log.CheckLastItem(sender, element, "opened");
+        log.open.emplace_back(&element);
+        log.kept.emplace_back(&element);
+    }
+    static void Closed(void* context, ruz::IXmlNodeList& sender, ruz::IXmlNode& element) {
+        auto& log = *static_cast<EventLog*>(context);
+        ++log.closed;
+        log.CheckLastItem(sender, element, "closed");
+        if (log.open.empty() || log.open.back().get() != &element)
+            log.Fault("closed an element that is not the innermost open one");
+        else
+            log.open.pop_back();
+    }
+
+    void CheckLastItem(ruz::IXmlNodeList& sender, ruz::IXmlNode& element, const char* event) {
+        const std::int32_t count = sender.ItemCount();
+        if (element.NodeKind() != ruz::kElementNode)
+            Fault(std::string(event) + " a node that is no element");
+        else if (count == 0 || sender.ItemAt(count - 1).get() != &element)
+            Fault(std::string(event) + " an element that is not the last of its list");
+    }
+    void Fault(const std::string& what) {
+        if (fault.empty())
+            fault = what;
+    }
+};
+
+struct Load {
+    ruz::Ref<ruz::IXmlDocument> document;
+    std::string error; ///< empty when the load succeeded
+};
+
+void Watch(ruz::IXmlDocument& document, EventLog& log) {
+    document.SetOnElementOpened({&EventLog::Opened, &log});
+    document.SetOnElementClosed({&EventLog::Closed, &log});
+}
+
+void CheckEvents(const EventLog& log, const Load& load, std::string_view how) {
+    VELA_FUZZ_CHECK(log.fault.empty(), std::string(how) + ": " + log.fault);
+    if (load.error.empty())
+        VELA_FUZZ_CHECK(log.open.empty() && log.opened == log.closed,
+                        std::string(how) + ": " + std::to_string(log.opened) + " opened, " +
+                            std::to_string(log.closed) + " closed");
+}
+
+template <class Reader>
+Load LoadWith(bool keepWhitespace, EventLog& log, std::string_view how, Reader read) {
+    Load load{ruz::NewXmlDocument(), {}};
+    load.document->SetKeepWhitespace(keepWhitespace);
+    Watch(*load.document, log);
+    try {
+        read(*load.document);
+    } catch (const rt::Exception& error) {
+        load.error = std::string(error.ClassName()) + ": " + error.Message();
+    }
+    CheckEvents(log, load, how);
+    return load;
+}
+
+bool StartsWithByteOrderMark(std::string_view input) {
+    return input.starts_with("\xEF\xBB\xBF") || input.starts_with("\xFF\xFE") ||
+           input.starts_with("\xFE\xFF") || input.starts_with(std::string_view("\0\0\xFE\xFF", 4));
+}
+
+} // namespace
+
+void FuzzXmlText(std::string_view input) {
+    for (const bool keepWhitespace : {false, true}) {
+        EventLog stringLog, streamLog;
+        const Load fromString =
+            LoadWith(keepWhitespace, stringLog, "string",
+                     [&](ruz::IXmlDocument& document) { document.ReadFromString(input); });
+        const Load fromStream =
+            LoadWith(keepWhitespace, streamLog, "stream", [&](ruz::IXmlDocument& document) {
+                rt::TViewStream stream(input);
+                document.ReadFromStream(stream);
+            });
+        // Only the stream load looks for a byte-order mark; otherwise the two
+        // read the same characters and must end alike, also half-way.
+        if (StartsWithByteOrderMark(input))
+            continue;
+        VELA_FUZZ_CHECK(fromString.error == fromStream.error,
+                        "string: " + fromString.error + "\nstream: " + fromStream.error);
+        const std::string difference = TreeDifference(*fromString.document, *fromStream.document);
+        VELA_FUZZ_CHECK(difference.empty(), difference);
+        VELA_FUZZ_CHECK(stringLog.opened == streamLog.opened &&
+                            stringLog.closed == streamLog.closed,
+                        "the two loads raised different events");
+    }
+}
+
+} // namespace vela::fuzz

@@ -1,0 +1,46 @@
+#include "fuzz/targets/xml_tree.h"
+
+#include <utility>
+#include <vector>
+
+namespace vela::fuzz {
+namespace {
+
+std::string ValueText(const rt::Variant& value) {
+    return std::to_string(value.KindCode()) + ":" + ruz::ValueToText(value);
+}
+
+// What one node shows apart from its children.
+std::string Describe(ruz::IXmlNode& node) {
+    std::string text = std::to_string(node.NodeKind()) + " <" + node.NameText() + "> " +
+                       ValueText(node.ReadNodeValue());
+    const std::int32_t count = node.AttributeCount();
+    for (std::int32_t i = 0; i < count; ++i)
+        text += " " + node.AttributeNameAt(i) + "=" +
+                ValueText(node.ReadVariantAttrById(node.AttributeIdAt(i), rt::Variant()));
+    return text;
+}
+
+} // namespace
+
+std::string TreeDifference(ruz::IXmlNode& a, ruz::IXmlNode& b) {
+    std::vector<std::pair<ruz::Ref<ruz::IXmlNode>, ruz::Ref<ruz::IXmlNode>>> pending;
+    pending.emplace_back(ruz::Ref<ruz::IXmlNode>(&a), ruz::Ref<ruz::IXmlNode>(&b));
+    while (!pending.empty()) {
+        auto [x, y] = std::move(pending.back());
+        pending.pop_back();
+        const std::string left = Describe(*x), right = Describe(*y);
+        if (left != right)
+            return "node " + x->PathText() + ": [" + left + "] against [" + right + "]";
+        const ruz::Ref<ruz::IXmlNodeList> xs = x->ChildList(), ys = y->ChildList();
+        const std::int32_t count = xs->ItemCount();
+        if (count != ys->ItemCount())
+            return "node " + x->PathText() + ": " + std::to_string(count) + " children against " +
+                   std::to_string(ys->ItemCount());
+        for (std::int32_t i = count - 1; i >= 0; --i)
+            pending.emplace_back(xs->ItemAt(i), ys->ItemAt(i));
+    }
+    return {};
+}
+
+} // namespace vela::fuzz

@@ -1,0 +1,16 @@
+// Comparing document trees for the XML fuzz targets, through the library's
+// public interfaces only. Trees of any depth: the walk keeps its own stack.
+#pragma once
+
+#include "xml/ruzAzuruz.h"
+
+#include <string>
+
+namespace vela::fuzz {
+
+/// Empty when the two trees hold the same nodes (kind, name, value kind and
+/// text, attributes in order with their value kinds and texts, children in
+/// order); otherwise where and how they first differ.
+std::string TreeDifference(ruz::IXmlNode& a, ruz::IXmlNode& b);
+
+} // namespace vela::fuzz
