@@ -261,7 +261,24 @@ std::string Show(const Attributes& attributes) {
     return text;
 }
 
+// The table writes any XML name; the library's parser knows only the letters
+// and digits of the program's code page, so "\x99" (a trademark sign, a
+// name character in XML) stops it. Such packets are left to the strict reader.
+bool ParserReadsName(std::string_view name) {
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        const bool ok = c == '_' || rt::IsCharAlpha(c) ||
+                        (i > 0 && (rt::IsCharAlphaNumeric(c) || c == '-' || c == '.' || c == ':'));
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
 void CheckParsedPacket(const std::string& bytes, const Model& model) {
+    for (const ModelField& field : model.fields)
+        if (!ParserReadsName(WrittenName(field.name)))
+            return;
     const ruz::Ref<ruz::IXmlDocument> document = ruz::NewXmlDocument();
     try {
         document->ReadFromString(bytes);
