@@ -211,14 +211,14 @@ TEST_F(DemoCubeProgram, HostEndingDuringTheLoadEndsTheProgramWithoutAnotherLine)
     auto program = rt::TChildProcess::Start({VELA_PROGRAM_PATH, parent, "configFile=" + pipe},
                                             dir_.Path().string());
     const std::string commandLine = "commandLine = '" + std::string(VELA_PROGRAM_PATH) + " " +
-                                    parent + " configFile=" + pipe + "'\r\n";
-    ASSERT_TRUE(program.WaitForStdOut(commandLine, 30s)) << program.StdOut();
+                                    parent + " configFile=" + pipe + "'";
+    ASSERT_TRUE(program.WaitForStdOut(commandLine + "\r\n", 30s)) << program.StdOut();
     EXPECT_EQ(program.WaitForExit(1s), std::nullopt) << "the load did not wait";
 
     host.Kill();
+    // The bound only keeps a broken watchdog from hanging the test.
     EXPECT_EQ(program.WaitForExit(30s), 1);
-    EXPECT_EQ(MaskTimeStamps(program.StdOut()),
-              LogLine(commandLine.substr(0, commandLine.size() - 2)));
+    EXPECT_EQ(MaskTimeStamps(program.StdOut()), LogLine(commandLine));
     EXPECT_EQ(program.StdErr(), "");
     EXPECT_EQ(FilesIn(dir_), std::set<std::string>{"config.xml"});
 }
