@@ -41,6 +41,8 @@ Ref<IXmlNode> ConfigRoot(IXmlDocument& config) {
 
 std::int32_t TVelaPluginDemoCube::Run(const std::string& configPath) {
     Ref<IXmlDocument> config = ruz::OpenXmlDocumentFile(configPath);
+    // A configuration without elements is refused before the first line, as
+    // one that does not parse is: nothing of the run could be read from it.
     ConfigRoot(*config);
     TCubeTable table;
     Randomize();
@@ -86,7 +88,8 @@ std::int32_t TVelaPluginDemoCube::FillCube(TCubeTable& table, IXmlDocument& conf
 }
 
 void TVelaPluginDemoCube::FillDemoData(TCubeTable& table, IXmlDocument&) {
-    // Three groups of three items; the host's demo views expect these rows.
+    // Three groups of three items, the same in every run, so that a host can
+    // check what it reads against a known cube.
     for (std::int32_t item = 1; item <= 9; ++item) {
         const std::int32_t group = (item - 1) / 3 + 1;
         AppendRecord(table, {item, group, "Group 0" + std::to_string(group), item,
