@@ -54,7 +54,8 @@ rt::Variant VariantOfKind(rt::VariantKind kind, std::string_view payload) {
     for (std::size_t size : {1, 2, 4, 8})
         if (rt::Variant::FromScalarBytes(kind, std::span(raw, size), value))
             return value;
-    VELA_FUZZ_CHECK(false, "no payload size fits kind " + std::to_string(int(kind)));
+    CheckFailed("a payload size fits", __FILE__, __LINE__,
+                "kind " + std::to_string(static_cast<int>(kind)));
 }
 
 rt::Variant TakeVariant(TFuzzInput& input, std::size_t maxText) {
