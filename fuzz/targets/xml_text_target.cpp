@@ -84,6 +84,25 @@ Load LoadWith(bool keepWhitespace, EventLog& log, std::string_view how, Reader r
     return load;
 }
 
+// Without whitespace keeping no text node is empty or starts or ends with a
+// blank or control character.
+void CheckTrimmed(ruz::IXmlNode& root) {
+    std::vector<ruz::Ref<ruz::IXmlNode>> pending{ruz::Ref<ruz::IXmlNode>(&root)};
+    while (!pending.empty()) {
+        const ruz::Ref<ruz::IXmlNode> node = std::move(pending.back());
+        pending.pop_back();
+        if (node->NodeKind() == ruz::kTextNode) {
+            const std::string text = node->ReadText();
+            VELA_FUZZ_CHECK(!text.empty() && static_cast<unsigned char>(text.front()) > 32 &&
+                                static_cast<unsigned char>(text.back()) > 32,
+                            "untrimmed text [" + text + "] at " + node->PathText());
+        }
+        const ruz::Ref<ruz::IXmlNodeList> children = node->ChildList();
+        for (std::int32_t i = children->ItemCount() - 1; i >= 0; --i)
+            pending.push_back(children->ItemAt(i));
+    }
+}
+
 bool StartsWithByteOrderMark(std::string_view input) {
     return input.starts_with("\xEF\xBB\xBF") || input.starts_with("\xFF\xFE") ||
            input.starts_with("\xFE\xFF") || input.starts_with(std::string_view("\0\0\xFE\xFF", 4));
@@ -102,6 +121,14 @@ void FuzzXmlText(std::string_view input) {
                 rt::TViewStream stream(input);
                 document.ReadFromStream(stream);
             });
+        if (!keepWhitespace)
+            CheckTrimmed(*fromString.document);
+        // A copied document starts from the default whitespace setting, which
+        // changes how its texts read.
+        const ruz::Ref<ruz::IXmlNode> copy = fromString.document->Duplicate(true);
+        copy->Document()->SetKeepWhitespace(keepWhitespace);
+        const std::string copied = TreeDifference(*fromString.document, *copy, false);
+        VELA_FUZZ_CHECK(copied.empty(), "deep copy: " + copied);
         // Only the stream load looks for a byte-order mark; otherwise the two
         // read the same characters and must end alike, also half-way.
         if (StartsWithByteOrderMark(input))

@@ -11,9 +11,11 @@ std::string ValueText(const rt::Variant& value) {
 }
 
 // What one node shows apart from its children.
-std::string Describe(ruz::IXmlNode& node) {
+std::string Describe(ruz::IXmlNode& node, bool instructionAttributes) {
     std::string text = std::to_string(node.NodeKind()) + " <" + node.NameText() + "> " +
                        ValueText(node.ReadNodeValue());
+    if (!instructionAttributes && node.NodeKind() == ruz::kInstructionNode)
+        return text;
     const std::int32_t count = node.AttributeCount();
     for (std::int32_t i = 0; i < count; ++i)
         text += " " + node.AttributeNameAt(i) + "=" +
@@ -23,13 +25,14 @@ std::string Describe(ruz::IXmlNode& node) {
 
 } // namespace
 
-std::string TreeDifference(ruz::IXmlNode& a, ruz::IXmlNode& b) {
+std::string TreeDifference(ruz::IXmlNode& a, ruz::IXmlNode& b, bool instructionAttributes) {
     std::vector<std::pair<ruz::Ref<ruz::IXmlNode>, ruz::Ref<ruz::IXmlNode>>> pending;
     pending.emplace_back(ruz::Ref<ruz::IXmlNode>(&a), ruz::Ref<ruz::IXmlNode>(&b));
     while (!pending.empty()) {
         auto [x, y] = std::move(pending.back());
         pending.pop_back();
-        const std::string left = Describe(*x), right = Describe(*y);
+        const std::string left = Describe(*x, instructionAttributes);
+        const std::string right = Describe(*y, instructionAttributes);
         if (left != right)
             return "node " + x->PathText() + ": [" + left + "] against [" + right + "]";
         const ruz::Ref<ruz::IXmlNodeList> xs = x->ChildList(), ys = y->ChildList();

@@ -10,7 +10,9 @@ namespace vela::fuzz {
 
 /// Empty when the two trees hold the same nodes (kind, name, value kind and
 /// text, attributes in order with their value kinds and texts, children in
-/// order); otherwise where and how they first differ.
-std::string TreeDifference(ruz::IXmlNode& a, ruz::IXmlNode& b);
+/// order); otherwise where and how they first differ. Attributes of
+/// processing instructions (the XML declaration's) count only when
+/// `instructionAttributes` is set: a copy of an instruction does not take them.
+std::string TreeDifference(ruz::IXmlNode& a, ruz::IXmlNode& b, bool instructionAttributes = true);
 
 } // namespace vela::fuzz
