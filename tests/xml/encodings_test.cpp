@@ -63,16 +63,30 @@ TEST(Encodings, DecodeUtf8) {
         {"\xC3", u"", 1},
         {"\xE2\x82", u"", 2},
         {"x\xF0\x9F\x98", u"x", 3},
+        {"0123456789abcdef\xC3", u"0123456789abcdef", 1},
+        {"01234567\x80"
+         "89abcdefgh",
+         u"01234567?89abcdefgh", 0},
     };
     for (const DecodeCase& c : cases) {
         SCOPED_TRACE(c.bytes);
-        std::u16string units(8, u'\0');
+        std::u16string units(32, u'\0');
         std::size_t count = c.bytes.size();
         std::size_t written = DecodeUtf8(reinterpret_cast<const std::uint8_t*>(c.bytes.data()),
                                          count, units.data(), units.size());
         EXPECT_EQ(units.substr(0, written), c.units);
         EXPECT_EQ(count, c.left);
     }
+}
+
+TEST(Encodings, DecodeUtf8StopsAtTheCapacity) {
+    const std::string bytes = "0123456789abcdefghij";
+    char16_t units[12];
+    std::size_t count = bytes.size();
+    EXPECT_EQ(DecodeUtf8(reinterpret_cast<const std::uint8_t*>(bytes.data()), count, units, 12),
+              12u);
+    EXPECT_EQ(count, 8u);
+    EXPECT_EQ(std::u16string(units, 12), u"0123456789ab");
 }
 
 TEST(Encodings, DecodeUtf8KeepsAPairTogetherAtTheCapacity) {
