@@ -113,6 +113,23 @@ TEST(ParserEvents, AHandlerMayDetachTheElement) {
     EXPECT_EQ(Picture(doc), "a(d())");
 }
 
+TEST(ParserEvents, AHandlerMayDropTheLastReferenceToTheDocument) {
+    struct Holder {
+        Ref<IXmlDocument> document;
+        int calls = 0;
+        static void Opened(void* self, IXmlNodeList&, IXmlNode&) {
+            auto* holder = static_cast<Holder*>(self);
+            ++holder->calls;
+            holder->document = nullptr;
+        }
+    };
+    Holder holder{NewXmlDocument()};
+    holder.document->SetOnElementOpened({&Holder::Opened, &holder});
+    IXmlDocument* document = holder.document.get();
+    document->ReadFromString("<a><b>text</b><c/></a>");
+    EXPECT_EQ(holder.calls, 3);
+}
+
 std::string Nested(std::size_t depth, bool closed) {
     std::string text;
     text.reserve(depth * 7);
