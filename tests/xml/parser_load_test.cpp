@@ -30,6 +30,15 @@ TEST(ParserLoad, FileShortcutReadsAConfiguration) {
     EXPECT_FALSE(doc->GetKeepWhitespace());
 }
 
+TEST(ParserLoad, AnEmptyFileIsAnEmptyDocument) {
+    TempDir dir;
+    const std::string path = dir.File("empty.xml");
+    WriteFileBytes(path, "");
+    Ref<IXmlDocument> doc = OpenXmlDocumentFile(path);
+    EXPECT_EQ(doc->ChildList()->ItemCount(), 0);
+    EXPECT_EQ(doc->DocumentElement(), nullptr);
+}
+
 TEST(ParserLoad, AFileThatCannotBeOpenedNamesItsAbsolutePath) {
     const std::string relative = "no-such-folder/config.xml";
     const std::string absolute = (std::filesystem::current_path() / relative).string();
