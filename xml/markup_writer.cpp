@@ -14,6 +14,7 @@
 #include "xml/xml_markup.h"
 #include "xml/xml_values.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -61,24 +62,22 @@ std::uint16_t CodePageOfEncoding(std::string_view name) noexcept {
 
 // ---- Escaping -----------------------------------------------------------------
 
+// Extra characters each byte needs when escaped; a table rather than a
+// switch keeps the counting loop free of branches, and it runs over every
+// byte of text written.
+constexpr std::array<std::uint8_t, 256> kEscapeExtra = [] {
+    std::array<std::uint8_t, 256> extra{};
+    extra['"'] = 5; // &quot;
+    extra['&'] = 4; // &amp;
+    extra['<'] = 3; // &lt;
+    extra['>'] = 3; // &gt;
+    return extra;
+}();
+
 std::size_t EscapedLength(std::string_view text) noexcept {
     std::size_t length = text.size();
-    for (const char c : text) {
-        switch (c) {
-        case '"':
-            length += 5;
-            break;
-        case '&':
-            length += 4;
-            break;
-        case '<':
-        case '>':
-            length += 3;
-            break;
-        default:
-            break;
-        }
-    }
+    for (const char c : text)
+        length += kEscapeExtra[static_cast<unsigned char>(c)];
     return length;
 }
 

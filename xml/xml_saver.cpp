@@ -8,6 +8,11 @@
 #include <cstring>
 
 namespace ruz {
+namespace {
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+} // namespace
 
 TXmlSaver::TXmlSaver(std::size_t bufferSize)
     : size_(std::max<std::size_t>(bufferSize, 3)), free_(size_) {
@@ -53,8 +58,18 @@ void TXmlSaver::Convert(const char* chars, std::size_t count) noexcept {
             out[i] = static_cast<std::uint8_t>(map[in[i]]);
         out += count;
     } else {
-        for (std::size_t i = 0; i < count; ++i) {
-            const unsigned char c = in[i];
+        std::size_t i = 0;
+        while (i < count) {
+            // Markup is mostly ASCII, which UTF-8 keeps as it is: eight such
+            // bytes at a time are copied unchanged.
+            std::uint64_t word;
+            if (count - i >= 8 && (std::memcpy(&word, in + i, 8), (word & kHighBits) == 0)) {
+                std::memcpy(out, in + i, 8);
+                out += 8;
+                i += 8;
+                continue;
+            }
+            const unsigned char c = in[i++];
             if (c < 0x80) {
                 *out++ = c;
             } else {

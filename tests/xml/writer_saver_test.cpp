@@ -45,6 +45,24 @@ TEST(XmlSaver, WorstCaseCharactersFitAnyBuffer) {
     }
 }
 
+// ASCII is copied in runs; a character beyond ASCII at any offset of a run
+// must still be converted.
+TEST(XmlSaver, Utf8OfMixedText) {
+    for (std::size_t at = 0; at < 20; ++at) {
+        SCOPED_TRACE(at);
+        std::string text(at, 'a');
+        text += "\xE9";
+        text += std::string(19 - at, 'b');
+        text += "\x80\x7F";
+        TRecordingStream stream;
+        TXmlStmSaver saver(stream);
+        saver.EmitText(text);
+        saver.Flush();
+        EXPECT_EQ(stream.Data(), std::string(at, 'a') + "\xC3\xA9" + std::string(19 - at, 'b') +
+                                     "\xE2\x82\xAC\x7F");
+    }
+}
+
 TEST(XmlSaver, SingleByteOutputCodePage) {
     TRecordingStream stream;
     TXmlStmSaver saver(stream);
