@@ -10,6 +10,7 @@
 #include "runtime/file_stream.h"
 #include "runtime/format.h"
 #include "xml/internal/document_io.h"
+#include "xml/internal/encodings.h"
 #include "xml/internal/xml_saver.h"
 #include "xml/xml_markup.h"
 #include "xml/xml_values.h"
@@ -22,43 +23,6 @@
 
 namespace ruz {
 namespace {
-
-// ---- Encodings ----------------------------------------------------------------
-
-// The encodings an XML declaration may name, with their code pages. The
-// reader of text XML keeps the same table; until the two share it, the
-// writer holds this copy.
-struct TEncodingEntry {
-    std::string_view name;
-    std::uint16_t codePage;
-};
-
-constexpr TEncodingEntry kEncodings[] = {
-    {"UTF-8", 65001},       {"WINDOWS-1250", 1250}, {"WINDOWS-1251", 1251}, {"WINDOWS-1252", 1252},
-    {"WINDOWS-1253", 1253}, {"WINDOWS-1254", 1254}, {"WINDOWS-1255", 1255}, {"WINDOWS-1256", 1256},
-    {"WINDOWS-1257", 1257}, {"WINDOWS-1258", 1258}, {"ISO-8859-1", 28591},  {"ISO-8859-2", 28592},
-    {"ISO-8859-3", 28593},  {"ISO-8859-4", 28594},  {"ISO-8859-5", 28595},  {"ISO-8859-6", 28596},
-    {"ISO-8859-7", 28597},  {"ISO-8859-8", 28598},  {"ISO-8859-9", 28599},  {"ISO-8859-13", 28603},
-    {"ISO-8859-15", 28605}, {"KOI8-R", 20866},      {"KOI8-U", 21866},
-};
-
-char AsciiUpper(char c) noexcept {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// Names match ignoring ASCII letter case only, and untrimmed; 0 when none.
-std::uint16_t CodePageOfEncoding(std::string_view name) noexcept {
-    for (const TEncodingEntry& entry : kEncodings) {
-        if (entry.name.size() != name.size())
-            continue;
-        bool same = true;
-        for (std::size_t i = 0; same && i < name.size(); ++i)
-            same = AsciiUpper(name[i]) == entry.name[i];
-        if (same)
-            return entry.codePage;
-    }
-    return 0;
-}
 
 // ---- Escaping -----------------------------------------------------------------
 
