@@ -180,6 +180,24 @@ bool HasLineBreak(std::string_view text) noexcept {
     return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
+// ---- Walking the tree ---------------------------------------------------------
+
+// The next child of an open node (its frame counts them off), or null when
+// all are written.
+template <class Frame>
+const TXmlNode* NextChild(Frame& frame) noexcept {
+    const TXmlNodeList* children = frame.node->ExistingChildList();
+    if (!children || frame.next >= children->ItemCount())
+        return nullptr;
+    return children->Item(frame.next++);
+}
+
+// Levels count from the nearest document down.
+template <class Frame>
+std::int32_t ChildLevel(const Frame& frame) noexcept {
+    return frame.node->IsDocument() ? 0 : frame.level + 1;
+}
+
 // ---- String form --------------------------------------------------------------
 
 // An element or document whose children are being written. `innerStart` is
@@ -254,11 +272,8 @@ void AppendMarkup(std::string& out, const TXmlNode& root, std::int32_t rootLevel
     visit(root, rootLevel, rootKeep);
     while (!open.empty()) {
         TTextFrame& top = open.back();
-        const TXmlNodeList* children = top.node->ExistingChildList();
-        if (children && top.next < children->ItemCount()) {
-            const TXmlNode& child = *children->Item(top.next++);
-            const std::int32_t level = top.node->IsDocument() ? 0 : top.level + 1;
-            visit(child, level, top.keep); // may move the frames: `top` is not used again
+        if (const TXmlNode* child = NextChild(top)) {
+            visit(*child, ChildLevel(top), top.keep); // may move the frames: `top` goes stale
             continue;
         }
         const TTextFrame done = top;
@@ -319,16 +334,14 @@ void WriteMarkup(const TXmlNode& root, TXmlSaver& saver) {
     visit(root, root.NestingDepth(), root.KeepsWhitespace());
     while (!open.empty()) {
         TWriteFrame& top = open.back();
-        const TXmlNodeList* children = top.node->ExistingChildList();
-        if (children && top.next < children->ItemCount()) {
-            const TXmlNode& child = *children->Item(top.next++);
-            const std::int32_t level = top.node->IsDocument() ? 0 : top.level + 1;
-            visit(child, level, top.keep); // may move the frames: `top` is not used again
+        if (const TXmlNode* child = NextChild(top)) {
+            visit(*child, ChildLevel(top), top.keep); // may move the frames: `top` goes stale
             continue;
         }
         if (top.node->IsElement()) {
             // An element frame exists only while the element has children.
-            const bool ownLine = children->ItemCount() > 1 || children->Item(0)->IsElement();
+            const TXmlNodeList& children = *top.node->ExistingChildList();
+            const bool ownLine = children.ItemCount() > 1 || children.Item(0)->IsElement();
             piece.clear();
             if (ownLine && !top.keep)
                 AppendLineStart(piece, top.level);
@@ -364,6 +377,11 @@ std::string MarkupTextOf(TXmlNodeList& list) {
     std::int32_t level = 0;
     bool keep = false;
     for (const TXmlNode* item : list.Items()) {
+        if (item->IsDocument()) {
+            // A document lays itself out by its own flag, from level 0.
+            AppendMarkup(out, *item, 0, false);
+            continue;
+        }
         if (item->Parent() == nullptr || item->Parent() != lastParent) {
             lastParent = item->Parent();
             level = item->NestingDepth();

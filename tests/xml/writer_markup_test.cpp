@@ -213,6 +213,22 @@ TEST(Markup, NodesOutsideADocumentCountTheirAncestorsAndFollowTheDefault) {
     EXPECT_EQ(a->MarkupText(), "<a><b><c/></b></a>");
 }
 
+// Levels count from the nearest document, and the layout follows it: a
+// document hung into a tree starts both afresh.
+TEST(Markup, ADocumentInsideATreeStartsItsOwnLevelsAndLayout) {
+    Ref<IXmlDocument> doc = NewXmlDocument();
+    doc->SetKeepWhitespace(true);
+    Ref<IXmlElement> root = doc->AddElement("r");
+    Ref<IXmlDocument> inner = NewXmlDocument(doc->NodeNameTable());
+    inner->AddElement("x")->AddElement("y");
+    root->AttachChild(inner);
+    ASSERT_EQ(root->ChildList()->ItemCount(), 1);
+    const std::string expected = "<r>\r\n<x>\r\n\t<y/>\r\n</x></r>";
+    EXPECT_EQ(root->MarkupText(), expected);
+    EXPECT_EQ(Saved(doc), expected);
+    EXPECT_EQ(root->ChildList()->MarkupText(), "\r\n<x>\r\n\t<y/>\r\n</x>");
+}
+
 TEST(Markup, DocumentsAndListsJoinTheirItems) {
     Ref<IXmlDocument> doc = NewXmlDocument();
     doc->AddCommentNode("top");
