@@ -105,7 +105,8 @@ TEST(BinaryStreams, TheStreamReaderRefillsInLargeReads) {
 TEST(BinaryStreams, TheStreamReaderStartsAtThePositionAndIgnoresWhatFollows) {
     const std::string image = RichDocument()->BinaryImage();
     const std::string junk = "junk before";
-    rt::TViewStream stream(junk + image + "and after");
+    const std::string bytes = junk + image + "and after";
+    rt::TViewStream stream(bytes);
     stream.Seek(static_cast<std::int64_t>(junk.size() + kBinarySignature.size()),
                 rt::SeekOrigin::Begin);
     Ref<IXmlDocument> doc = NewXmlDocument();
