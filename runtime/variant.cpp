@@ -89,66 +89,48 @@ Variant Variant::Null() noexcept {
     return v;
 }
 
-Variant Variant::Int8(std::int8_t value) noexcept {
+Variant Variant::MakeScalar(VariantKind kind, std::uint64_t bits) noexcept {
     Variant v;
-    v.kind_ = VariantKind::Int8;
-    v.i64_ = value;
+    v.kind_ = kind;
+    v.u64_ = bits;
     return v;
+}
+
+// Integers keep their value widened to 64 bits, so IntegerValue needs no
+// per-kind decoding; floats keep their own bits in the union's first bytes.
+Variant Variant::Int8(std::int8_t value) noexcept {
+    return MakeScalar(VariantKind::Int8, static_cast<std::uint64_t>(std::int64_t{value}));
 }
 Variant Variant::UInt8(std::uint8_t value) noexcept {
-    Variant v;
-    v.kind_ = VariantKind::UInt8;
-    v.i64_ = value;
-    return v;
+    return MakeScalar(VariantKind::UInt8, value);
 }
 Variant Variant::Int16(std::int16_t value) noexcept {
-    Variant v;
-    v.kind_ = VariantKind::Int16;
-    v.i64_ = value;
-    return v;
+    return MakeScalar(VariantKind::Int16, static_cast<std::uint64_t>(std::int64_t{value}));
 }
 Variant Variant::UInt16(std::uint16_t value) noexcept {
-    Variant v;
-    v.kind_ = VariantKind::UInt16;
-    v.i64_ = value;
-    return v;
+    return MakeScalar(VariantKind::UInt16, value);
 }
 Variant Variant::UInt32(std::uint32_t value) noexcept {
-    Variant v;
-    v.kind_ = VariantKind::UInt32;
-    v.i64_ = value;
-    return v;
+    return MakeScalar(VariantKind::UInt32, value);
 }
 Variant Variant::Int64(std::int64_t value) noexcept {
-    Variant v;
-    v.kind_ = VariantKind::Int64;
-    v.i64_ = value;
-    return v;
+    return MakeScalar(VariantKind::Int64, static_cast<std::uint64_t>(value));
 }
 Variant Variant::Float32(float value) noexcept {
-    Variant v;
-    v.kind_ = VariantKind::Float32;
-    v.u64_ = 0;
+    Variant v = MakeScalar(VariantKind::Float32, 0);
     v.f32_ = value;
     return v;
 }
 Variant Variant::Currency(std::int64_t scaled) noexcept {
-    Variant v;
-    v.kind_ = VariantKind::Currency;
-    v.i64_ = scaled;
-    return v;
+    return MakeScalar(VariantKind::Currency, static_cast<std::uint64_t>(scaled));
 }
 Variant Variant::DateTime(double days) noexcept {
-    Variant v;
-    v.kind_ = VariantKind::DateTime;
+    Variant v = MakeScalar(VariantKind::DateTime, 0);
     v.f64_ = days;
     return v;
 }
 Variant Variant::Boolean16(std::uint16_t raw) noexcept {
-    Variant v;
-    v.kind_ = VariantKind::Boolean;
-    v.u64_ = raw;
-    return v;
+    return MakeScalar(VariantKind::Boolean, raw);
 }
 
 Variant Variant::MakeBlock(VariantKind kind, const void* data, std::size_t bytes) {

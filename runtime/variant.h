@@ -116,6 +116,7 @@ public:
 private:
     struct Block;
     static Variant MakeBlock(VariantKind kind, const void* data, std::size_t bytes);
+    static Variant MakeScalar(VariantKind kind, std::uint64_t bits) noexcept;
     bool HasBlock() const noexcept {
         return kind_ == VariantKind::String || kind_ == VariantKind::WideString ||
                kind_ == VariantKind::ByteArray;

@@ -38,7 +38,7 @@ Ref<TXmlNameTable> TXmlNameTable::Create(std::uint32_t bucketCount) {
 
 TXmlNameTable::TXmlNameTable(std::uint32_t bucketCount)
     : TXmlBase(TXmlClass::NameTable), buckets_(bucketCount ? bucketCount : 1),
-      byText_(kInitialSlots), byHash_(kInitialSlots),
+      byText_(kInitialSlots, TextSlot{nullptr, 0}), byHash_(kInitialSlots, HashSlot{nullptr, 0}),
       // The text index must not be predictable from the names alone, or a
       // document could be crafted whose names all land in one probe chain.
       seed_(Mix(reinterpret_cast<std::uintptr_t>(this) ^ 0x9e3779b97f4a7c15ULL)) {
@@ -52,35 +52,36 @@ std::uint64_t TXmlNameTable::StrongHash(std::string_view name) const noexcept {
     return Mix(h ^ name.size());
 }
 
-XmlNameId TXmlNameTable::Find(std::string_view name, std::uint32_t hash,
-                              std::uint64_t strong) const noexcept {
+XmlNameId TXmlNameTable::Find(std::string_view name, std::uint64_t strong) const noexcept {
     const std::size_t mask = byText_.size() - 1;
     for (std::size_t i = strong & mask;; i = (i + 1) & mask) {
-        const TXmlNameEntry* e = byText_[i];
-        if (!e)
+        const TextSlot& slot = byText_[i];
+        if (!slot.entry)
             return nullptr;
-        if (e->hash == hash && e->View() == name)
-            return e;
+        if (slot.strong == strong && slot.entry->View() == name)
+            return slot.entry;
     }
 }
 
 XmlNameId TXmlNameTable::NameToId(std::string_view name) {
     if (name.empty())
         return nullptr;
-    const std::uint32_t hash = NameHash(name);
     const std::uint64_t strong = StrongHash(name);
-    if (XmlNameId found = Find(name, hash, strong))
+    if (XmlNameId found = Find(name, strong))
         return found;
 
     // Reserve everything first so that a failure leaves the table unchanged.
     if (static_cast<std::size_t>(count_ + 1) * 4 > byText_.size() * 3)
         GrowIndexes();
+    const std::uint32_t hash = NameHash(name);
     std::vector<XmlNameId>& bucket = buckets_[hash % buckets_.size()];
-    bucket.reserve(bucket.size() + 1);
+    if (bucket.size() == bucket.capacity())
+        bucket.reserve(bucket.size() < 4 ? 4
+                                         : bucket.size() * 2); // exact reserves would copy per name
     const TXmlNameEntry* entry = NewEntry(name, hash);
     bucket.push_back(entry);
     IndexByText(entry, strong);
-    IndexByHash(entry);
+    IndexByHash(entry, hash);
     ++count_;
     return entry;
 }
@@ -110,37 +111,37 @@ const TXmlNameEntry* TXmlNameTable::NewEntry(std::string_view name, std::uint32_
 
 void TXmlNameTable::GrowIndexes() {
     // Both new arrays exist before anything changes; the rest cannot fail.
-    std::vector<const TXmlNameEntry*> oldText(byText_.size() * 2);
-    std::vector<const TXmlNameEntry*> newHash(byHash_.size() * 2);
+    std::vector<TextSlot> oldText(byText_.size() * 2, TextSlot{nullptr, 0});
+    std::vector<HashSlot> oldHash(byHash_.size() * 2, HashSlot{nullptr, 0});
     oldText.swap(byText_);
-    newHash.swap(byHash_);
-    for (const TXmlNameEntry* e : oldText)
-        if (e)
-            IndexByText(e, StrongHash(e->View()));
-    // Names of equal hash share a bucket, in insertion order, so walking the
-    // buckets keeps "first interned wins".
-    for (const auto& bucket : buckets_)
-        for (XmlNameId e : bucket)
-            IndexByHash(e);
+    oldHash.swap(byHash_);
+    for (const TextSlot& slot : oldText)
+        if (slot.entry)
+            IndexByText(slot.entry, slot.strong);
+    // Each hash is held once, by the first name interned with it; moving
+    // those slots keeps "first interned wins".
+    for (const HashSlot& slot : oldHash)
+        if (slot.entry)
+            IndexByHash(slot.entry, slot.hash);
 }
 
 void TXmlNameTable::IndexByText(const TXmlNameEntry* entry, std::uint64_t strong) noexcept {
     const std::size_t mask = byText_.size() - 1;
     std::size_t i = strong & mask;
-    while (byText_[i])
+    while (byText_[i].entry)
         i = (i + 1) & mask;
-    byText_[i] = entry;
+    byText_[i] = {entry, strong};
 }
 
-void TXmlNameTable::IndexByHash(const TXmlNameEntry* entry) noexcept {
+void TXmlNameTable::IndexByHash(const TXmlNameEntry* entry, std::uint32_t hash) noexcept {
     const std::size_t mask = byHash_.size() - 1;
-    for (std::size_t i = Mix(entry->hash ^ seed_) & mask;; i = (i + 1) & mask) {
-        const TXmlNameEntry* e = byHash_[i];
-        if (!e) {
-            byHash_[i] = entry;
+    for (std::size_t i = Mix(hash ^ seed_) & mask;; i = (i + 1) & mask) {
+        HashSlot& slot = byHash_[i];
+        if (!slot.entry) {
+            slot = {entry, hash};
             return;
         }
-        if (e->hash == entry->hash)
+        if (slot.hash == hash)
             return; // an earlier name already answers for this hash
     }
 }
@@ -148,17 +149,17 @@ void TXmlNameTable::IndexByHash(const TXmlNameEntry* entry) noexcept {
 XmlNameId TXmlNameTable::IdOfHash(std::uint32_t hash) const noexcept {
     const std::size_t mask = byHash_.size() - 1;
     for (std::size_t i = Mix(hash ^ seed_) & mask;; i = (i + 1) & mask) {
-        const TXmlNameEntry* e = byHash_[i];
-        if (!e || e->hash == hash)
-            return e;
+        const HashSlot& slot = byHash_[i];
+        if (!slot.entry || slot.hash == hash)
+            return slot.entry;
     }
 }
 
 void TXmlNameTable::ClearNames() noexcept {
     for (auto& bucket : buckets_)
         bucket.clear();
-    std::fill(byText_.begin(), byText_.end(), nullptr);
-    std::fill(byHash_.begin(), byHash_.end(), nullptr);
+    std::fill(byText_.begin(), byText_.end(), TextSlot{nullptr, 0});
+    std::fill(byHash_.begin(), byHash_.end(), HashSlot{nullptr, 0});
     count_ = 0;
 }
 

@@ -23,8 +23,7 @@ void LoadDocumentFromResource(TXmlDocument& document, std::string_view type, std
 
 // ---- document_binary.cpp --------------------------------------------------------
 void LoadBinaryFromString(TXmlDocument& document, std::string_view data);
-/// The binary form from the stream's position, which is just past the
-/// signature: what ReadFromStream calls once it has seen the signature.
+/// The binary form from the stream, which stands just after the signature.
 void LoadBinaryFromStream(TXmlDocument& document, rt::TStream& stream);
 std::string BinaryImageOf(TXmlDocument& document);
 void WriteBinaryToStream(TXmlDocument& document, rt::TStream& stream, std::int32_t options);

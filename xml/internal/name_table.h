@@ -79,12 +79,24 @@ private:
     explicit TXmlNameTable(std::uint32_t bucketCount);
     ~TXmlNameTable() = default;
 
-    XmlNameId Find(std::string_view name, std::uint32_t hash, std::uint64_t strong) const noexcept;
+    // Index slots carry their key, so that probing and growing never touch
+    // the entries themselves (a table of a million names is mostly cache
+    // misses otherwise).
+    struct TextSlot {
+        const TXmlNameEntry* entry;
+        std::uint64_t strong; // StrongHash of the text
+    };
+    struct HashSlot {
+        const TXmlNameEntry* entry;
+        std::uint32_t hash; // NameHash of the text
+    };
+
+    XmlNameId Find(std::string_view name, std::uint64_t strong) const noexcept;
     const TXmlNameEntry* NewEntry(std::string_view name, std::uint32_t hash);
     std::uint64_t StrongHash(std::string_view name) const noexcept;
     void GrowIndexes();
     void IndexByText(const TXmlNameEntry* entry, std::uint64_t strong) noexcept;
-    void IndexByHash(const TXmlNameEntry* entry) noexcept;
+    void IndexByHash(const TXmlNameEntry* entry, std::uint32_t hash) noexcept;
 
     std::vector<std::vector<XmlNameId>> buckets_;
     XmlNameId fixed_[6] = {};
@@ -96,9 +108,9 @@ private:
     char* chunkFree_ = nullptr;
     std::size_t chunkLeft_ = 0;
 
-    // Open-addressing indexes (power-of-two sizes, null = free slot).
-    std::vector<const TXmlNameEntry*> byText_;
-    std::vector<const TXmlNameEntry*> byHash_;
+    // Open-addressing indexes (power-of-two sizes, null entry = free slot).
+    std::vector<TextSlot> byText_;
+    std::vector<HashSlot> byHash_;
     std::uint64_t seed_;
 };
 

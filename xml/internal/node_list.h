@@ -40,6 +40,8 @@ public:
 
     std::int32_t Capacity() const noexcept { return capacity_; }
     /// Room for `count` items in all, so that appending them allocates once.
+    /// A count read from input must first be bounded by what the input can
+    /// still hold, or corrupt data could ask for any amount of memory.
     void Reserve(std::int32_t count);
     /// The node whose children these are; null for a selection and for a
     /// child list whose node has gone.

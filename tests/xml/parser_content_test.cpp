@@ -1,0 +1,125 @@
+// What the text parser builds from well-formed (and not quite well-formed
+// but accepted) input.
+#include "tests/xml/parser_test_helpers.h"
+
+#include "support/test_support.h"
+
+namespace {
+
+using namespace ruz;
+using ruz::test::LoadXml;
+using ruz::test::Picture;
+
+struct ContentCase {
+    std::string_view input;
+    std::string expected;
+};
+
+void ExpectPictures(std::initializer_list<ContentCase> cases, bool keepWhitespace) {
+    for (const ContentCase& c : cases) {
+        SCOPED_TRACE(std::string(c.input));
+        EXPECT_EQ(Picture(LoadXml(c.input, keepWhitespace)), c.expected);
+    }
+}
+
+TEST(ParserContent, NodesOfEveryKind) {
+    using namespace std::string_literals;
+    ExpectPictures(
+        {
+            {"", ""},
+            {"<a><b>x</b></a>", R"(a(b("x")))"},
+            {"<a>\n\t<b>x</b>\r\n</a>\n", R"(a(b("x")))"},
+            {"<a> x </a>", R"(a("x"))"},
+            {"<a>x<!--c-->y</a>", R"(a("x",<!--c-->,"y"))"},
+            {"<!-- a --->", "<!-- a --->"},
+            {"<!---->", "<!---->"},
+            {"<a><![CDATA[<b>&amp;]]></a>", "a([<b>&amp;])"},
+            {"<![CDATA[]]]>", "[]]"},
+            {"<a>x>y]]>z</a>", R"(a("x>y]]>z"))"},
+            {"<?pi  data?>", "?pi[  data]"},
+            {"<?pi?>", "?pi"},
+            {"<?pi ?\?>?>", R"(?pi[ ?],"?>")"},
+            {R"(<?xml version="1.0"?><r/>)", "?xml{version=1.0},r()"},
+            {"<!DOCTYPE x [<!ENTITY e 'v'>]><x/>", R"("]>",x())"},
+            {"<!DOCTYPE x><x/>", "x()"},
+            {"t1<a/>t2<b/>", R"("t1",a(),"t2",b())"},
+            {"<a/></b>trailing", "a()"},
+            {"x</a><b/>", R"("x")"},
+            {"<a></a >", "a()"},
+            {"<a></a\r\n\t>", "a()"},
+            {"<", ""},
+            {"<!", ""},
+            {"x<", R"("x")"},
+            {"<a:b.c-d_e1/><_x/>", "a:b.c-d_e1(),_x()"},
+            {"<\xE9l\xE8ve \xC9t\xE9='1'/>", "\xE9l\xE8ve{\xC9t\xE9=1}()"},
+            {"<a>x\0y</a>"s, "a(\"x\0y\")"s},
+            {"<a><?p d?><b/>t</a>", R"(a(?p[ d],b(),"t"))"},
+        },
+        false);
+}
+
+TEST(ParserContent, Attributes) {
+    ExpectPictures(
+        {
+            {"<a b='1' b='2'/>", "a{b=2}()"},
+            {"<a b='1' c=\"2\" b='3'/>", "a{b=3,c=2}()"},
+            {"<a\n  b = \"1\"\n\tc='2'\n/>", "a{b=1,c=2}()"},
+            {R"(<a b="x'>y" c='q"'/>)", R"(a{b=x'>y,c=q"}())"},
+            {R"(<a b="&lt;&amp;&quot;&gt;&apos;&#65;"/>)", R"(a{b=<&">'A}())"},
+            {"<a b='1\t\r\n2'/>", "a{b=1\t\r\n2}()"},
+            {"<a b=''></a>", "a{b=}()"},
+        },
+        false);
+}
+
+TEST(ParserContent, References) {
+    ExpectPictures(
+        {
+            {"<a>&#65;&#x42;&lt;&apos;</a>", R"(a("AB<'"))"},
+            {"<a>&#321;</a>", R"(a("A"))"},
+            {"<a>&#x141;&#233;</a>", "a(\"A\xE9\")"},
+            // Beyond 64 bits only the low bits count.
+            {"<a>&#18446744073709551681;&#x10000000000000042;</a>", R"(a("AB"))"},
+            {"<a>&amp;lt;&gt;&quot;</a>", R"(a("&lt;>""))"},
+            {"<a> &#32;x&#32; </a>", R"(a("x"))"},
+        },
+        false);
+}
+
+TEST(ParserContent, WhitespaceKeeping) {
+    ExpectPictures(
+        {
+            {"<a>\n\t<b> x </b>\r\n</a>", "a(\"\n\t\",b(\" x \"),\"\r\n\")"},
+            {" <a/> ", R"(" ",a()," ")"},
+            {"<a></a>", "a()"},
+            {"<!-- c --><![CDATA[ d ]]>", "<!-- c -->,[ d ]"},
+        },
+        true);
+}
+
+TEST(ParserContent, LoadingReplacesTheContent) {
+    Ref<IXmlDocument> doc = LoadXml("<a/><b/>");
+    doc->WriteStringAttr("x", "1");
+    doc->ReadFromString("<c/>");
+    EXPECT_EQ(Picture(doc), "c()");
+    EXPECT_EQ(doc->AttributeCount(), 0);
+    EXPECT_EQ(doc->DocumentElement()->NameText(), "c");
+}
+
+TEST(ParserContent, NamesAreInternedInTheDocumentsTable) {
+    Ref<IXmlDocument> doc = LoadXml("<a b='1'><?xml version='1.0'?><a/></a>");
+    Ref<IXmlNameTable> names = doc->NodeNameTable();
+    Ref<IXmlElement> a = doc->DocumentElement();
+    EXPECT_EQ(a->NameId(), names->NameToId("a"));
+    EXPECT_EQ(a->AttributeIdAt(0), names->NameToId("b"));
+    EXPECT_EQ(a->ChildList()->ItemAt(0)->NameId(), names->NameToId("xml"));
+    EXPECT_EQ(a->ChildList()->ItemAt(1)->NameId(), a->NameId());
+}
+
+TEST(ParserContent, AFailedLoadKeepsWhatWasRead) {
+    Ref<IXmlDocument> doc = NewXmlDocument();
+    EXPECT_THROW(doc->ReadFromString("<a x='1'><b/>text<c"), rt::Exception);
+    EXPECT_EQ(Picture(doc), R"(a{x=1}(b(),"text"))");
+}
+
+} // namespace

@@ -1,0 +1,104 @@
+// Every error of the text parser, with its exact message and position.
+#include "tests/xml/parser_test_helpers.h"
+
+#include "support/test_support.h"
+
+namespace {
+
+using namespace ruz;
+using ruz::test::ErrorOf;
+using ruz::test::LoadXml;
+
+struct ErrorCase {
+    std::string_view input;
+    std::string_view message;
+};
+
+TEST(ParserMessages, ExactTextAndPosition) {
+    const ErrorCase cases[] = {
+        // End tags.
+        {"<a></b>", R"(Text "a" expected at [1:6])"},
+        {"<a></ab>", R"(Character ">" expected at [1:7])"},
+        {"<a></ a>", R"(Text "a" expected at [1:6])"},
+        {"<a></a", R"(Character ">" expected at [1:6])"},
+        {"<runParam></runParX>", R"(Text "am" expected at [1:19])"},
+        {"<runParam></runPaX>", R"(Text "ram" expected at [1:18])"},
+        {"<a>", R"(Character "/" expected at [1:3])"},
+        {"<a><b>x</b>", R"(Character "/" expected at [1:11])"},
+        // Lines and columns: CR is a column of its own, LF starts a line at
+        // column 0, the first character of a line is at column 1.
+        {"<a>x\r", R"(Character "/" expected at [1:5])"},
+        {"<a>\n", R"(Character "/" expected at [2:0])"},
+        {"<a\r\n=", R"(Character ">" expected at [2:1])"},
+        {"<a>\r\n\r\n  <1/>", R"(Name must start with letter or "_" at [3:4])"},
+        // Start tags.
+        {"<a 1='x'>", R"(Character ">" expected at [1:4])"},
+        {"<1/>", R"(Name must start with letter or "_" at [1:2])"},
+        {"< a/>", R"(Name must start with letter or "_" at [1:2])"},
+        {"<a", "Incomplete definition of the element"},
+        {"<a=1>", "Invalid symbol in the name of the element"},
+        {"<a ", R"(Character ">" expected at [1:3])"},
+        {"<a/ >", R"(Text ">" expected at [1:4])"},
+        {"<a/", R"(Text ">" expected at [1:3])"},
+        // Attributes.
+        {"<a b/>", R"(Character "=" expected at [1:5])"},
+        {"<a b=", R"(The value of the attribute is expected at [1:5])"},
+        {"<a b = ", R"(The value of the attribute is expected at [1:7])"},
+        {"<a b=x/>", R"(Line constant expected at [1:6])"},
+        {"<a b='<'/>", R"(Character "<" cannot be used in the values of attributes at [1:7])"},
+        {"<a b='x", R"("'" expected at [1:7])"},
+        {"<a b=\"x", R"(""" expected at [1:7])"},
+        {"<a b='&bad;'/>", R"(Unknown XML entity symbol name "bad" found at [1:12])"},
+        // References.
+        {"<a>&#X41;</a>", R"(Number expected at [1:6])"},
+        {"<a>&#;</a>", R"(Number expected at [1:6])"},
+        {"<a>&#", R"(Number expected at [1:5])"},
+        {"<a>&#x;</a>", R"(Hexadecimal number expected at [1:7])"},
+        {"<a>&#xg;</a>", R"(Hexadecimal number expected at [1:7])"},
+        {"<a>&", R"("#" or XML entity symbol name expected at [1:4])"},
+        {"<a>& </a>", R"(Name must start with letter or "_" at [1:5])"},
+        {"<a>&foo;</a>", R"(Unknown XML entity symbol name "foo" found at [1:9])"},
+        {"<a>&AMP;</a>", R"(Unknown XML entity symbol name "AMP" found at [1:9])"},
+        {"<a>&amp</a>", R"(Character ";" expected at [1:8])"},
+        {"<a>&#65</a>", R"(Character ";" expected at [1:8])"},
+        // Instructions, comments, CDATA, DOCTYPE.
+        {"<? x?>", R"(Name must start with letter or "_" at [1:3])"},
+        {"<?", R"(Name must start with letter or "_" at [1:2])"},
+        {"<?pi x", R"("?>" expected at [1:6])"},
+        {R"(<?xml version="1.0">)", R"(Text "?>" expected at [1:20])"},
+        {R"(<?xml version="1.0"?)", R"(Text ">" expected at [1:20])"},
+        {"<!-x-->", R"(Text "-" expected at [1:4])"},
+        {"<!-- x", R"("-->" expected at [1:6])"},
+        {"<![CDAT x]]>", R"(Text "A[" expected at [1:8])"},
+        {"<![CDATA[x]]", R"("]]>" expected at [1:12])"},
+        {"<!doctype x>", R"(Text "DOCTYPE" expected at [1:3])"},
+        {"<!DOCTYPE x", R"(">" expected at [1:11])"},
+        // Encodings a declaration names.
+        {R"(<?xml version="1.0" encoding="latin1"?>)",
+         R"(Encoding "latin1" is not supported by VidozaDUR)"},
+        {R"(<?xml version="1.0" encoding=" UTF-8"?>)",
+         R"(Encoding " UTF-8" is not supported by VidozaDUR)"},
+        {R"(<a/><?xml encoding="UTF-16"?>)", R"(Encoding "UTF-16" is not supported by VidozaDUR)"},
+    };
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(std::string(c.input));
+        EXPECT_EQ(ErrorOf([&] { LoadXml(c.input); }), c.message);
+    }
+}
+
+TEST(ParserMessages, ErrorsAreOfTheGeneralKind) {
+    EXPECT_THROW_MSG(LoadXml("<a></b>"), rt::Exception, R"(Text "a" expected at [1:6])");
+}
+
+TEST(ParserMessages, PositionsCountCharactersAcrossBlocks) {
+    // A declared encoding converts in blocks: positions keep counting
+    // characters (not bytes) across block boundaries, line feeds included.
+    std::string text = "<?xml version=\"1.0\"?>\n<a>";
+    for (int i = 0; i < 5000; ++i)
+        text += "\xC3\xA9\xC3\xA9\n"; // two characters, then a line feed
+    text += "&bad;";
+    EXPECT_EQ(ErrorOf([&] { LoadXml(text); }),
+              R"(Unknown XML entity symbol name "bad" found at [5002:5])");
+}
+
+} // namespace

@@ -1,0 +1,82 @@
+#include "xml/internal/encodings.h"
+
+#include "runtime/exception.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace ruz {
+
+std::uint16_t CodePageOfEncoding(std::string_view name) noexcept {
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    for (const TXmlEncoding& encoding : kXmlEncodings) {
+        if (encoding.name.size() != name.size())
+            continue;
+        std::size_t i = 0;
+        while (i < name.size() && upper(name[i]) == encoding.name[i])
+            ++i;
+        if (i == name.size())
+            return encoding.codePage;
+    }
+    return 0;
+}
+
+std::size_t DecodeUtf8(const std::uint8_t* bytes, std::size_t& count, char16_t* units,
+                       std::size_t capacity) noexcept {
+    const std::uint8_t* p = bytes;
+    const std::uint8_t* const end = bytes + count;
+    std::size_t written = 0;
+    while (p != end && written < capacity) {
+        const std::uint32_t b = *p;
+        const std::size_t left = static_cast<std::size_t>(end - p);
+        if (b < 0x80) {
+            units[written++] = static_cast<char16_t>(b);
+            ++p;
+        } else if ((b & 0xE0) == 0xC0) {
+            if (left < 2)
+                break;
+            units[written++] = static_cast<char16_t>(((b & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+        } else if ((b & 0xF0) == 0xE0) {
+            if (left < 3)
+                break;
+            units[written++] =
+                static_cast<char16_t>(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+            p += 3;
+        } else if ((b & 0xF8) == 0xF0) {
+            // A pair must not be split between two calls: a block boundary
+            // would separate its halves.
+            if (left < 4 || capacity - written < 2)
+                break;
+            const std::uint32_t c = ((b & 0x07) << 18) | ((p[1] & 0x3Fu) << 12) |
+                                    ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
+            if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+                units[written++] = u'?';
+            } else {
+                // Overlong forms below 0x10000 wrap around to a pair from the
+                // top planes; they must only decode to something, not fail.
+                const std::uint32_t v = c - 0x10000;
+                units[written++] = static_cast<char16_t>(0xD800 + ((v >> 10) & 0x3FF));
+                units[written++] = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
+            }
+            p += 4;
+        } else {
+            units[written++] = u'?';
+            ++p;
+        }
+    }
+    count = static_cast<std::size_t>(end - p);
+    return written;
+}
+
+std::size_t ByteOrderMarkLength(const std::uint8_t* head, std::size_t size) {
+    auto startsWith = [&](std::initializer_list<std::uint8_t> mark) {
+        return size >= mark.size() && std::equal(mark.begin(), mark.end(), head);
+    };
+    if (startsWith({0x00, 0x00, 0xFE, 0xFF}) || startsWith({0xFF, 0xFE, 0x00, 0x00}) ||
+        startsWith({0xFF, 0xFE}) || startsWith({0xFE, 0xFF}))
+        throw rt::Exception("Unicode Encoding is not supported by VidozaDUR");
+    return startsWith({0xEF, 0xBB, 0xBF}) ? 3 : 0;
+}
+
+} // namespace ruz

@@ -1,0 +1,204 @@
+#include "xml/internal/xml_parser.h"
+
+#include "runtime/exception.h"
+#include "runtime/format.h"
+#include "xml/internal/encodings.h"
+
+#include <vector>
+
+namespace ruz {
+namespace {
+
+// An element whose content is being read. Both are held so that an event
+// handler that detaches the element, or drops its parent, cannot pull the
+// node out from under the parser.
+struct OpenElement {
+    Ref<TXmlElement> element;
+    XmlNameId name;         // as read; its end tag must repeat it
+    Ref<TXmlNodeList> list; // the list that received it
+};
+
+std::string_view TrimBlanks(std::string_view text) noexcept {
+    auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+class ContentParser {
+public:
+    ContentParser(TXmlSource& source, TXmlNameTable& names, bool keepWhitespace,
+                  TXmlElementEvent opened, TXmlElementEvent closed) noexcept
+        : source_(source), names_(names), keepWhitespace_(keepWhitespace), opened_(opened),
+          closed_(closed) {}
+
+    void Run(TXmlNode& root) {
+        TXmlNode* owner = &root;
+        for (;;) {
+            if (!source_.AtEnd()) {
+                ReadText(*owner);
+                if (source_.Cur() != '<' || !source_.NextChar())
+                    continue;
+                if (source_.Cur() != '/') {
+                    ReadMarkup(owner);
+                    continue;
+                }
+            }
+            // An end tag has begun, or the input is exhausted: either ends
+            // the innermost open element, or the whole content at the top.
+            if (open_.empty())
+                return;
+            Close(open_.back());
+            open_.pop_back();
+            owner = open_.empty() ? &root : open_.back().element.get();
+        }
+    }
+
+private:
+    TXmlNodeList& Append(TXmlNode& owner, TXmlNode& node) {
+        TXmlNodeList& list = owner.ObtainChildList();
+        list.InsertItem(&node);
+        return list;
+    }
+
+    void ReadText(TXmlNode& owner) {
+        std::string_view run = source_.ReadTextRun();
+        if (!keepWhitespace_)
+            run = TrimBlanks(run);
+        if (run.empty())
+            return;
+        Ref<TXmlText> text = TXmlText::Create(&names_, rt::Variant::String(run));
+        Append(owner, *text);
+    }
+
+    // With Cur at the character after "<"; an element whose content follows
+    // becomes the new owner.
+    void ReadMarkup(TXmlNode*& owner) {
+        switch (source_.Cur()) {
+        case '?':
+            ReadInstruction(*owner);
+            break;
+        case '!':
+            ReadDeclaration(*owner);
+            break;
+        default:
+            if (ReadStartTag(*owner))
+                owner = open_.back().element.get();
+        }
+    }
+
+    // True when the element has content to read, pushed on the open stack.
+    bool ReadStartTag(TXmlNode& owner) {
+        const XmlNameId name = names_.NameToId(source_.ReadName());
+        if (source_.AtEnd())
+            throw rt::Exception("Incomplete definition of the element");
+        const unsigned char c = source_.Cur();
+        if (c > 32 && c != '/' && c != '>')
+            throw rt::Exception("Invalid symbol in the name of the element");
+        Ref<TXmlElement> element = TXmlElement::Create(&names_, name);
+        Ref<TXmlNodeList> list(&Append(owner, *element));
+        ReadAttributes(*element);
+        opened_(*list, *element);
+        if (source_.Cur() == '/') {
+            source_.ExpectText("/>");
+            closed_(*list, *element);
+            return false;
+        }
+        source_.ExpectChar('>');
+        open_.push_back({std::move(element), name, std::move(list)});
+        return true;
+    }
+
+    // With Cur at the "/" of the end tag (or at the end of the input, which
+    // fails here).
+    void Close(const OpenElement& open) {
+        source_.ExpectChar('/');
+        source_.ExpectText(NameView(open.name));
+        source_.SkipBlanks();
+        source_.ExpectChar('>');
+        closed_(*open.list, *open.element);
+    }
+
+    void ReadAttributes(TXmlNode& node) {
+        source_.SkipBlanks();
+        while (source_.CanStartName()) {
+            // Interned before the value is read: the value's token reuses
+            // the storage the name is in.
+            const XmlNameId name = names_.NameToId(source_.ReadName());
+            source_.SkipBlanks();
+            source_.ExpectChar('=');
+            source_.SkipBlanks();
+            if (source_.AtEnd())
+                source_.Fail("The value of the attribute is expected at [%d:%d]");
+            const char quote = static_cast<char>(source_.Cur());
+            if (quote != '\'' && quote != '"')
+                source_.Fail("Line constant expected at [%d:%d]");
+            node.SetAttribute(name, rt::Variant::String(source_.ReadQuoted(quote)));
+            source_.SkipBlanks();
+        }
+    }
+
+    // With Cur at the "?" after "<".
+    void ReadInstruction(TXmlNode& owner) {
+        source_.NextChar();
+        const XmlNameId target = names_.NameToId(source_.ReadName());
+        Ref<TXmlProcessingInstruction> instruction =
+            TXmlProcessingInstruction::Create(&names_, target, {});
+        Append(owner, *instruction);
+        if (target != names_.XmlId()) {
+            // Blanks after the target belong to the data.
+            instruction->SetData(source_.ReadUntil("?>"));
+            return;
+        }
+        ReadAttributes(*instruction);
+        source_.ExpectText("?>");
+        const TXmlAttrData* encoding = instruction->FindAttrEntry(names_.EncodingId());
+        const std::string_view name = encoding ? encoding->value.StringView() : std::string_view();
+        std::uint16_t codePage = kUtf8CodePage;
+        if (!name.empty()) {
+            codePage = CodePageOfEncoding(name);
+            if (codePage == 0)
+                rt::Raise<rt::Exception>("Encoding \"%s\" is not supported by VidozaDUR", {name});
+        }
+        source_.SetCodePage(codePage);
+    }
+
+    // With Cur at the "!" after "<": a comment, a CDATA section, or a
+    // DOCTYPE, which is skipped up to its first ">" (an internal subset is
+    // not understood).
+    void ReadDeclaration(TXmlNode& owner) {
+        if (!source_.NextChar())
+            return;
+        if (source_.Cur() == '-') {
+            source_.ExpectText("--");
+            Ref<TXmlComment> comment = TXmlComment::Create(&names_, source_.ReadUntil("-->"));
+            Append(owner, *comment);
+        } else if (source_.Cur() == '[') {
+            source_.ExpectText("[CDATA[");
+            Ref<TXmlCDATASection> section =
+                TXmlCDATASection::Create(&names_, source_.ReadUntil("]]>"));
+            Append(owner, *section);
+        } else {
+            source_.ExpectText("DOCTYPE");
+            source_.ReadUntil(">");
+        }
+    }
+
+    TXmlSource& source_;
+    TXmlNameTable& names_;
+    const bool keepWhitespace_;
+    const TXmlElementEvent opened_;
+    const TXmlElementEvent closed_;
+    std::vector<OpenElement> open_;
+};
+
+} // namespace
+
+void ParseContent(TXmlSource& source, TXmlNode& owner, TXmlNameTable& names, bool keepWhitespace,
+                  TXmlElementEvent opened, TXmlElementEvent closed) {
+    ContentParser(source, names, keepWhitespace, opened, closed).Run(owner);
+}
+
+} // namespace ruz
