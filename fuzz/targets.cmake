@@ -10,4 +10,4 @@ endif()
 
 # One libFuzzer program per target; the names are the registry's
 # (targets/fuzz_targets.cpp) and the folders under corpus/ and regressions/.
-set(VELA_FUZZ_TARGETS named_params xml_values cube_table xml_text)
+set(VELA_FUZZ_TARGETS named_params xml_values cube_table xml_text xml_binary xml_round_trip)

@@ -4,10 +4,9 @@ namespace vela::fuzz {
 namespace {
 
 constexpr FuzzTarget kTargets[] = {
-    {"named_params", FuzzNamedParams},
-    {"xml_values", FuzzXmlValues},
-    {"cube_table", FuzzCubeTable},
-    {"xml_text", FuzzXmlText},
+    {"named_params", FuzzNamedParams}, {"xml_values", FuzzXmlValues},
+    {"cube_table", FuzzCubeTable},     {"xml_text", FuzzXmlText},
+    {"xml_binary", FuzzXmlBinary},     {"xml_round_trip", FuzzXmlRoundTrip},
 };
 
 } // namespace

@@ -28,5 +28,7 @@ void FuzzNamedParams(std::string_view input);
 void FuzzXmlValues(std::string_view input);
 void FuzzCubeTable(std::string_view input);
 void FuzzXmlText(std::string_view input);
+void FuzzXmlBinary(std::string_view input);
+void FuzzXmlRoundTrip(std::string_view input);
 
 } // namespace vela::fuzz

@@ -1,0 +1,200 @@
+// Round trips of what text XML loads (all of it, or what stood before an
+// error): written in the binary form with either option and read back, and
+// written as text and read back, the trees must be equal. The text form
+// keeps a tree only as far as its bytes read back alike, which it does not
+// for characters beyond ASCII that the reader takes raw (no declaration yet,
+// the character right after a declaration) or in another encoding, so such
+// trees skip the text comparison.
+#include "fuzz/targets/fuzz_check.h"
+#include "fuzz/targets/fuzz_targets.h"
+#include "fuzz/targets/xml_tree.h"
+#include "runtime/exception.h"
+#include "runtime/stream.h"
+#include "xml/ruzAzuruz.h"
+
+#include <set>
+#include <vector>
+
+namespace vela::fuzz {
+namespace {
+
+bool IsAscii(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 128)
+            return false;
+    return true;
+}
+
+bool IsUtf8Name(std::string_view encoding) {
+    if (encoding.size() != 5)
+        return encoding.empty();
+    std::string upper(encoding);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+    return upper == "UTF-8";
+}
+
+// Every text a node carries: name, value, attribute names and values.
+bool NodeIsAscii(ruz::IXmlNode& node) {
+    if (!IsAscii(node.NameText()))
+        return false;
+    if (node.NodeKind() != ruz::kElementNode && node.NodeKind() != ruz::kDocumentNode &&
+        !IsAscii(ruz::ValueToText(node.ReadNodeValue())))
+        return false;
+    for (std::int32_t i = 0; i < node.AttributeCount(); ++i)
+        if (!IsAscii(node.AttributeNameAt(i)) ||
+            !IsAscii(node.ReadStringAttrStrictById(node.AttributeIdAt(i))))
+            return false;
+    return true;
+}
+
+bool IsDeclaration(ruz::IXmlNode& node) {
+    return node.NodeKind() == ruz::kInstructionNode && node.NameText() == "xml";
+}
+
+// True when the text form reads back every character: all declarations name
+// UTF-8 (the writer then writes UTF-8 too), and beyond ASCII only after the
+// first declaration, and not as the first character behind one.
+bool TextFormKeepsEverything(ruz::IXmlDocument& document) {
+    bool declared = false;
+    std::vector<ruz::Ref<ruz::IXmlNode>> pending{ruz::Ref<ruz::IXmlNode>(&document)};
+    while (!pending.empty()) {
+        const ruz::Ref<ruz::IXmlNode> node = std::move(pending.back());
+        pending.pop_back();
+        if (!declared && !NodeIsAscii(*node))
+            return false;
+        if (IsDeclaration(*node)) {
+            if (!IsUtf8Name(node->ReadStringAttr("encoding", "")))
+                return false;
+            declared = true;
+        }
+        const ruz::Ref<ruz::IXmlNodeList> children = node->ChildList();
+        const std::int32_t count = children->ItemCount();
+        for (std::int32_t i = 0; i + 1 < count; ++i)
+            if (IsDeclaration(*children->ItemAt(i)) &&
+                children->ItemAt(i + 1)->NodeKind() == ruz::kTextNode) {
+                const std::string text = children->ItemAt(i + 1)->ReadText();
+                if (!text.empty() && static_cast<unsigned char>(text[0]) >= 128)
+                    return false;
+            }
+        for (std::int32_t i = count - 1; i >= 0; --i)
+            pending.push_back(children->ItemAt(i));
+    }
+    return true;
+}
+
+// The binary form refers to names by a 32-bit hash; names that share one
+// read back as the first of them.
+std::uint32_t NameHash(std::string_view name) {
+    std::uint32_t h = 0;
+    for (char c : name)
+        h = h + ((h << 6) ^ static_cast<unsigned char>(c));
+    return h;
+}
+
+bool NamesShareAHash(ruz::IXmlDocument& document) {
+    std::set<std::string> names;
+    std::vector<ruz::Ref<ruz::IXmlNode>> pending{ruz::Ref<ruz::IXmlNode>(&document)};
+    while (!pending.empty()) {
+        const ruz::Ref<ruz::IXmlNode> node = std::move(pending.back());
+        pending.pop_back();
+        names.insert(node->NameText());
+        for (std::int32_t i = 0; i < node->AttributeCount(); ++i)
+            names.insert(node->AttributeNameAt(i));
+        const ruz::Ref<ruz::IXmlNodeList> children = node->ChildList();
+        for (std::int32_t i = children->ItemCount() - 1; i >= 0; --i)
+            pending.push_back(children->ItemAt(i));
+    }
+    std::set<std::uint32_t> hashes;
+    for (const std::string& name : names)
+        if (!hashes.insert(NameHash(name)).second)
+            return true;
+    return false;
+}
+
+ruz::Ref<ruz::IXmlDocument> Reload(bool keepWhitespace, std::string_view form,
+                                   std::string_view how) {
+    ruz::Ref<ruz::IXmlDocument> document = ruz::NewXmlDocument();
+    document->SetKeepWhitespace(keepWhitespace);
+    try {
+        document->ReadFromString(form);
+    } catch (const rt::Exception& error) {
+        VELA_FUZZ_CHECK(false, std::string(how) + " does not read back: " + error.Message() +
+                                   "\n[" + std::string(form) + "]");
+    }
+    return document;
+}
+
+// A processing instruction's data starts right behind its target and the
+// writer puts a blank there, so each text round trip adds one to non-empty
+// data. Undone here so that the rest of the tree is compared as it is.
+void DropAddedBlanks(ruz::IXmlNode& root) {
+    std::vector<ruz::Ref<ruz::IXmlNode>> pending{ruz::Ref<ruz::IXmlNode>(&root)};
+    while (!pending.empty()) {
+        const ruz::Ref<ruz::IXmlNode> node = std::move(pending.back());
+        pending.pop_back();
+        if (node->NodeKind() == ruz::kInstructionNode && node->AttributeCount() == 0) {
+            const std::string data = ruz::ValueToText(node->ReadNodeValue());
+            VELA_FUZZ_CHECK(data.empty() || data[0] == ' ', "instruction data [" + data + "]");
+            if (!data.empty())
+                node->WriteNodeValue(rt::Variant::String(std::string_view(data).substr(1)));
+        }
+        const ruz::Ref<ruz::IXmlNodeList> children = node->ChildList();
+        for (std::int32_t i = children->ItemCount() - 1; i >= 0; --i)
+            pending.push_back(children->ItemAt(i));
+    }
+}
+
+void RoundTrip(std::string_view input, bool keepWhitespace) {
+    const ruz::Ref<ruz::IXmlDocument> document = ruz::NewXmlDocument();
+    document->SetKeepWhitespace(keepWhitespace);
+    try {
+        document->ReadFromString(input);
+    } catch (const rt::Exception&) {
+        // What loaded before the error is a tree like any other.
+    }
+
+    if (!NamesShareAHash(*document)) {
+        for (const std::int32_t options : {0, 1}) {
+            rt::TMemoryStream image;
+            document->WriteBinaryToStream(image, options);
+            const auto copy = Reload(keepWhitespace, image.DataString(), "the binary form");
+            const std::string difference = TreeDifference(*document, *copy);
+            VELA_FUZZ_CHECK(difference.empty(),
+                            "binary, options " + std::to_string(options) + ": " + difference);
+        }
+    }
+
+    rt::TMemoryStream text;
+    try {
+        document->WriteToStream(text);
+    } catch (const rt::Exception& error) {
+        // Only a declaration that names an unknown encoding stops the writer;
+        // a partial load can hold one.
+        VELA_FUZZ_CHECK(error.Message().starts_with("Encoding \""), error.Message());
+        return;
+    }
+    if (!TextFormKeepsEverything(*document))
+        return;
+    // Both forms write the same bytes when nothing is laid out and nothing
+    // converted.
+    if (keepWhitespace && IsAscii(text.DataString()))
+        VELA_FUZZ_CHECK(document->MarkupText() == text.DataString(),
+                        "markup text [" + document->MarkupText() + "]\nstreamed [" +
+                            text.DataString() + "]");
+    const auto copy = Reload(keepWhitespace, text.DataString(), "the text form");
+    DropAddedBlanks(*copy);
+    const std::string difference = TreeDifference(*document, *copy);
+    VELA_FUZZ_CHECK(difference.empty(),
+                    "text: " + difference + "\nwritten as [" + text.DataString() + "]");
+}
+
+} // namespace
+
+void FuzzXmlRoundTrip(std::string_view input) {
+    RoundTrip(input, false);
+    RoundTrip(input, true);
+}
+
+} // namespace vela::fuzz
