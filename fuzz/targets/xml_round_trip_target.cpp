@@ -146,6 +146,29 @@ void DropAddedBlanks(ruz::IXmlNode& root) {
     }
 }
 
+// Two text nodes side by side (a DOCTYPE between them made no node) are
+// written as one text; joined here the same way.
+void JoinAdjacentTexts(ruz::IXmlNode& root) {
+    std::vector<ruz::Ref<ruz::IXmlNode>> pending{ruz::Ref<ruz::IXmlNode>(&root)};
+    while (!pending.empty()) {
+        const ruz::Ref<ruz::IXmlNode> node = std::move(pending.back());
+        pending.pop_back();
+        const ruz::Ref<ruz::IXmlNodeList> children = node->ChildList();
+        for (std::int32_t i = children->ItemCount() - 1; i > 0; --i) {
+            const ruz::Ref<ruz::IXmlNode> first = children->ItemAt(i - 1);
+            const ruz::Ref<ruz::IXmlNode> second = children->ItemAt(i);
+            if (first->NodeKind() == ruz::kTextNode && second->NodeKind() == ruz::kTextNode) {
+                first->WriteNodeValue(
+                    rt::Variant::String(ruz::ValueToText(first->ReadNodeValue()) +
+                                        ruz::ValueToText(second->ReadNodeValue())));
+                node->DetachChild(second);
+            }
+        }
+        for (std::int32_t i = children->ItemCount() - 1; i >= 0; --i)
+            pending.push_back(children->ItemAt(i));
+    }
+}
+
 void RoundTrip(std::string_view input, bool keepWhitespace) {
     const ruz::Ref<ruz::IXmlDocument> document = ruz::NewXmlDocument();
     document->SetKeepWhitespace(keepWhitespace);
@@ -185,6 +208,7 @@ void RoundTrip(std::string_view input, bool keepWhitespace) {
                             text.DataString() + "]");
     const auto copy = Reload(keepWhitespace, text.DataString(), "the text form");
     DropAddedBlanks(*copy);
+    JoinAdjacentTexts(*document);
     const std::string difference = TreeDifference(*document, *copy);
     VELA_FUZZ_CHECK(difference.empty(),
                     "text: " + difference + "\nwritten as [" + text.DataString() + "]");

@@ -1,13 +1,17 @@
 #include "fuzz/targets/xml_tree.h"
 
+#include "fuzz/targets/fuzz_values.h"
+
 #include <utility>
 #include <vector>
 
 namespace vela::fuzz {
 namespace {
 
+// Kind and payload bytes: exact for every kind, and unlike the value's text
+// never an error (a date-time far out of range has no text).
 std::string ValueText(const rt::Variant& value) {
-    return std::to_string(value.KindCode()) + ":" + ruz::ValueToText(value);
+    return "(" + DescribeVariant(value) + ")";
 }
 
 // What one node shows apart from its children.
