@@ -66,6 +66,8 @@ void FuzzXmlBinary(std::string_view input) {
         VELA_FUZZ_CHECK(again.error.empty(),
                         "options " + std::to_string(options) +
                             ": the written form does not read: " + again.error);
+        if (BinaryNamesAmbiguous(image.DataString()))
+            continue;
         const std::string difference = TreeDifference(*direct.document, *again.document);
         VELA_FUZZ_CHECK(difference.empty(),
                         "options " + std::to_string(options) + ": " + difference);

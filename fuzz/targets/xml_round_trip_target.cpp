@@ -12,7 +12,6 @@
 #include "runtime/stream.h"
 #include "xml/ruzAzuruz.h"
 
-#include <set>
 #include <vector>
 
 namespace vela::fuzz {
@@ -84,35 +83,6 @@ bool TextFormKeepsEverything(ruz::IXmlDocument& document) {
     return true;
 }
 
-// The binary form refers to names by a 32-bit hash; names that share one
-// read back as the first of them.
-std::uint32_t NameHash(std::string_view name) {
-    std::uint32_t h = 0;
-    for (char c : name)
-        h = h + ((h << 6) ^ static_cast<unsigned char>(c));
-    return h;
-}
-
-bool NamesShareAHash(ruz::IXmlDocument& document) {
-    std::set<std::string> names;
-    std::vector<ruz::Ref<ruz::IXmlNode>> pending{ruz::Ref<ruz::IXmlNode>(&document)};
-    while (!pending.empty()) {
-        const ruz::Ref<ruz::IXmlNode> node = std::move(pending.back());
-        pending.pop_back();
-        names.insert(node->NameText());
-        for (std::int32_t i = 0; i < node->AttributeCount(); ++i)
-            names.insert(node->AttributeNameAt(i));
-        const ruz::Ref<ruz::IXmlNodeList> children = node->ChildList();
-        for (std::int32_t i = children->ItemCount() - 1; i >= 0; --i)
-            pending.push_back(children->ItemAt(i));
-    }
-    std::set<std::uint32_t> hashes;
-    for (const std::string& name : names)
-        if (!hashes.insert(NameHash(name)).second)
-            return true;
-    return false;
-}
-
 ruz::Ref<ruz::IXmlDocument> Reload(bool keepWhitespace, std::string_view form,
                                    std::string_view how) {
     ruz::Ref<ruz::IXmlDocument> document = ruz::NewXmlDocument();
@@ -178,15 +148,15 @@ void RoundTrip(std::string_view input, bool keepWhitespace) {
         // What loaded before the error is a tree like any other.
     }
 
-    if (!NamesShareAHash(*document)) {
-        for (const std::int32_t options : {0, 1}) {
-            rt::TMemoryStream image;
-            document->WriteBinaryToStream(image, options);
-            const auto copy = Reload(keepWhitespace, image.DataString(), "the binary form");
-            const std::string difference = TreeDifference(*document, *copy);
-            VELA_FUZZ_CHECK(difference.empty(),
-                            "binary, options " + std::to_string(options) + ": " + difference);
-        }
+    for (const std::int32_t options : {0, 1}) {
+        rt::TMemoryStream image;
+        document->WriteBinaryToStream(image, options);
+        const auto copy = Reload(keepWhitespace, image.DataString(), "the binary form");
+        if (BinaryNamesAmbiguous(image.DataString()))
+            continue;
+        const std::string difference = TreeDifference(*document, *copy);
+        VELA_FUZZ_CHECK(difference.empty(),
+                        "binary, options " + std::to_string(options) + ": " + difference);
     }
 
     rt::TMemoryStream text;
@@ -217,6 +187,10 @@ void RoundTrip(std::string_view input, bool keepWhitespace) {
 } // namespace
 
 void FuzzXmlRoundTrip(std::string_view input) {
+    // The binary form loads trees that text cannot hold (any names, values of
+    // every kind); its own target covers them.
+    if (input.size() > 14 && input.starts_with("< binary-xml >"))
+        return;
     RoundTrip(input, false);
     RoundTrip(input, true);
 }

@@ -1,6 +1,10 @@
 #include "fuzz/targets/xml_tree.h"
 
+#include "fuzz/targets/fuzz_input.h"
 #include "fuzz/targets/fuzz_values.h"
+#include "runtime/codepage.h"
+
+#include <set>
 
 #include <utility>
 #include <vector>
@@ -27,7 +31,63 @@ std::string Describe(ruz::IXmlNode& node, bool instructionAttributes) {
     return text;
 }
 
+// A reader of the image's name section; running out of bytes gives zeros.
+class NameSectionReader {
+public:
+    explicit NameSectionReader(std::string_view bytes) : input_(bytes) {}
+
+    std::int32_t PackedInt() {
+        const std::uint8_t first = input_.Byte();
+        if (first < 0x80)
+            return first;
+        if (first == 0xFF)
+            return input_.Scalar<std::int32_t>();
+        return ((first & 0x7F) << 8) | input_.Byte();
+    }
+    std::string Name(bool wide) {
+        const std::int32_t count = PackedInt();
+        if (count <= 0)
+            return {};
+        if (!wide)
+            return rt::WideToAnsi(rt::CodePageToWide(
+                rt::CodePageUtf8, input_.Bytes(static_cast<std::size_t>(count))));
+        std::u16string units;
+        for (std::int32_t i = 0; i < count && !input_.Empty(); ++i)
+            units += static_cast<char16_t>(input_.Scalar<std::uint16_t>());
+        return rt::WideToAnsi(units);
+    }
+    bool Empty() const { return input_.Empty(); }
+
+private:
+    TFuzzInput input_;
+};
+
+std::uint32_t NameHash(std::string_view name) {
+    std::uint32_t h = 0;
+    for (char c : name)
+        h = h + ((h << 6) ^ static_cast<unsigned char>(c));
+    return h;
+}
+
 } // namespace
+
+bool BinaryNamesAmbiguous(std::string_view image) {
+    constexpr std::size_t kSignatureSize = 14;
+    if (image.size() < kSignatureSize + 4)
+        return false;
+    const bool wide = (static_cast<unsigned char>(image[kSignatureSize]) & 1) != 0;
+    NameSectionReader reader(image.substr(kSignatureSize + 4));
+    const std::int32_t count = reader.PackedInt();
+    std::set<std::uint32_t> hashes{0};
+    std::set<std::string> names;
+    for (std::int32_t i = 0; i < count && !reader.Empty(); ++i) {
+        const std::string name = reader.Name(wide);
+        // The same name twice is interned once and harms nothing.
+        if (names.insert(name).second && !hashes.insert(NameHash(name)).second)
+            return true;
+    }
+    return false;
+}
 
 std::string TreeDifference(ruz::IXmlNode& a, ruz::IXmlNode& b, bool instructionAttributes) {
     std::vector<std::pair<ruz::Ref<ruz::IXmlNode>, ruz::Ref<ruz::IXmlNode>>> pending;

@@ -5,6 +5,7 @@
 #include "xml/ruzAzuruz.h"
 
 #include <string>
+#include <string_view>
 
 namespace vela::fuzz {
 
@@ -14,5 +15,11 @@ namespace vela::fuzz {
 /// processing instructions (the XML declaration's) count only when
 /// `instructionAttributes` is set: a copy of an instruction does not take them.
 std::string TreeDifference(ruz::IXmlNode& a, ruz::IXmlNode& b, bool instructionAttributes = true);
+
+/// True when the binary form `image` (signature included) cannot tell its
+/// names apart: the form refers to a name by its 32-bit hash, so two names of
+/// one hash read back as the first of them, and a name whose hash is 0 (one
+/// made of NUL characters) reads back in the place of the empty name.
+bool BinaryNamesAmbiguous(std::string_view image);
 
 } // namespace vela::fuzz
