@@ -38,5 +38,18 @@ TEST_F(RuzxmlCheck, AFolderIsAFileThatDoesNotLoad) {
     EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
 }
 
+TEST_F(RuzxmlCheck, RunningOutOfMemoryIsAFailureLineNotACrash) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
+#else
+    // A 24 MiB text cannot be held twice within 32 MiB of address space.
+    Write("huge.xml", "<a>" + std::string(24u << 20, 'x') + "</a>");
+    const ProgramResult result =
+        RunProgram({"/bin/sh", "-c", "ulimit -v 32768 && exec \"$0\" check huge.xml", RUZXML_PATH},
+                   dir_.Path().string());
+    ExpectRun(result, 1, "", "huge.xml: EOutOfMemory: Out of memory\n");
+#endif
+}
+
 } // namespace
 } // namespace vela::test

@@ -1,6 +1,8 @@
 // ruzxml dump: the exact listing lines, byte for byte.
 #include "tools/ruzxml_test_util.h"
 
+#include "runtime/child_process.h"
+
 namespace vela::test {
 namespace {
 
@@ -80,6 +82,20 @@ TEST_F(RuzxmlDump, DeepTreeListsEveryLevel) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(result.out == expected) << result.out.size() << " bytes";
     EXPECT_EQ(result.err, "");
+}
+
+TEST_F(RuzxmlDump, AReaderThatHasGoneIsAWriteFailure) {
+    // A listing larger than a pipe holds, so that it cannot all be written
+    // before the reader goes.
+    std::string xml = "<a>";
+    for (int i = 0; i < 20000; ++i)
+        xml += "<b>x</b>";
+    Write("doc.xml", xml + "</a>");
+    rt::TChildProcess child =
+        rt::TChildProcess::Start({RUZXML_PATH, "dump", "doc.xml"}, dir_.Path().string());
+    child.CloseStdOut();
+    EXPECT_EQ(child.WaitForExit(std::chrono::seconds(60)), 1);
+    EXPECT_EQ(child.StdErr(), "<stdout>: EWriteError: Stream write error\n");
 }
 
 } // namespace
