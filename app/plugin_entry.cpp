@@ -3,6 +3,7 @@
 #include "app/named_params.h"
 #include "app/simple_logs.h"
 #include "app/suicide_orphan.h"
+#include "cube/demo_cube_main_code.h"
 #include "runtime/console.h"
 #include "runtime/exception.h"
 #include "runtime/format.h"
@@ -57,8 +58,9 @@ void RunSequence() {
 
     WriteLog(TLogLevel::LOGX, "commandLine = '%s'", {CommandLineText()});
 
-    // The cube builder runs here, TVelaPluginDemoCube::Run(configFile); its
-    // row count is not needed.
+    // The row count is the builder's to report; the exit code only tells
+    // success from failure.
+    TVelaPluginDemoCube::Run(configFile);
 
     watch.reset();
 }

@@ -3,10 +3,27 @@
 
 #include "support/test_support.h"
 
+#include <type_traits>
+
 namespace {
 
 using namespace ruz;
 using ruz::test::Object;
+
+// A client holds objects only through Ref: it can neither destroy, copy nor
+// release an interface object by hand.
+static_assert(!std::is_destructible_v<IXmlNode>);
+static_assert(!std::is_destructible_v<IXmlDocument>);
+static_assert(!std::is_copy_constructible_v<IXmlElement>);
+static_assert(!std::is_copy_assignable_v<IXmlNodeList>);
+template <class T>
+concept CanReleaseByHand = requires(T* object) {
+    object->InterfaceRelease();
+};
+static_assert(!CanReleaseByHand<IXmlNode>);
+static_assert(std::is_convertible_v<Ref<IXmlElement>, Ref<IXmlNode>>);
+static_assert(!std::is_convertible_v<Ref<IXmlNode>, Ref<IXmlElement>>);
+static_assert(!std::is_convertible_v<IXmlNode*, Ref<IXmlNode>>); // taking a reference is explicit
 
 TEST(Lifetime, AChildOutlivesItsParentWithoutLinks) {
     Ref<IXmlElement> child;
