@@ -30,8 +30,11 @@ void Empty(TXmlDocument& document) {
     document.RemoveAllAttributes();
 }
 
-// The flag and events are taken as they stand when the load starts.
+// The flag and events are taken as they stand when the load starts. An
+// event handler may drop every client reference to the document; the load
+// keeps one of its own until it is done.
 void Parse(TXmlDocument& document, TXmlSource& source) {
+    const Ref<TXmlDocument> keepAlive(&document);
     ParseContent(source, document, document.NameTable(), document.KeepWhitespace(),
                  document.OnElementOpened(), document.OnElementClosed());
 }

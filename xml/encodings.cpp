@@ -3,6 +3,7 @@
 #include "runtime/exception.h"
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 
 namespace ruz {
@@ -27,6 +28,19 @@ std::size_t DecodeUtf8(const std::uint8_t* bytes, std::size_t& count, char16_t* 
     const std::uint8_t* const end = bytes + count;
     std::size_t written = 0;
     while (p != end && written < capacity) {
+        // Most text is ASCII: take it eight bytes at a time while it lasts.
+        while (end - p >= 8 && capacity - written >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            if (word & 0x8080808080808080u)
+                break;
+            for (int k = 0; k < 8; ++k)
+                units[written + k] = p[k];
+            p += 8;
+            written += 8;
+        }
+        if (p == end || written == capacity)
+            break;
         const std::uint32_t b = *p;
         const std::size_t left = static_cast<std::size_t>(end - p);
         if (b < 0x80) {

@@ -1,31 +1,424 @@
-// Text XML out. Placeholder until the text writer arrives: every operation
-// reports that it cannot be done yet.
+// Text XML out: the markup of every node class, as one string and streamed
+// through a saver, and saving documents to streams and files.
+//
+// Both forms walk the tree with an explicit stack of open nodes, so the
+// depth of a tree costs heap, not call stack. Each frame knows its node's
+// level and layout mode: a child's level is its parent's plus one (0 below a
+// document), and the layout mode only changes where a document begins, so
+// neither is looked up again per node.
 #include "runtime/exception.h"
+#include "runtime/file_stream.h"
+#include "runtime/format.h"
 #include "xml/internal/document_io.h"
+#include "xml/internal/encodings.h"
+#include "xml/internal/xml_saver.h"
+#include "xml/xml_markup.h"
+#include "xml/xml_values.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace ruz {
 namespace {
 
-[[noreturn]] void NotYet() {
-    throw rt::Exception("Writing text XML is not available yet");
+// ---- Escaping -----------------------------------------------------------------
+
+// Extra characters each byte needs when escaped; a table rather than a
+// switch keeps the counting loop free of branches, and it runs over every
+// byte of text written.
+constexpr std::array<std::uint8_t, 256> kEscapeExtra = [] {
+    std::array<std::uint8_t, 256> extra{};
+    extra['"'] = 5; // &quot;
+    extra['&'] = 4; // &amp;
+    extra['<'] = 3; // &lt;
+    extra['>'] = 3; // &gt;
+    return extra;
+}();
+
+std::size_t EscapedLength(std::string_view text) noexcept {
+    std::size_t length = text.size();
+    for (const char c : text)
+        length += kEscapeExtra[static_cast<unsigned char>(c)];
+    return length;
+}
+
+// `out` has room for EscapedLength(text) characters.
+void FillEscaped(char* out, std::string_view text) noexcept {
+    auto put = [&out](std::string_view entity) {
+        for (const char c : entity)
+            *out++ = c;
+    };
+    for (const char c : text) {
+        switch (c) {
+        case '"':
+            put("&quot;");
+            break;
+        case '&':
+            put("&amp;");
+            break;
+        case '<':
+            put("&lt;");
+            break;
+        case '>':
+            put("&gt;");
+            break;
+        default:
+            *out++ = c;
+            break;
+        }
+    }
+}
+
+void AppendEscaped(std::string& out, std::string_view text) {
+    const std::size_t length = EscapedLength(text);
+    if (length == text.size()) {
+        out.append(text);
+        return;
+    }
+    const std::size_t at = out.size();
+    out.resize(at + length);
+    FillEscaped(out.data() + at, text);
+}
+
+// The escaped text of a value; 8-bit strings, by far the most common, are
+// read in place instead of being copied first.
+void AppendValueText(std::string& out, const rt::Variant& value) {
+    if (value.Kind() == rt::VariantKind::String)
+        AppendEscaped(out, value.StringView());
+    else
+        AppendEscaped(out, ValueToText(value));
+}
+
+// ---- Pieces of markup ---------------------------------------------------------
+
+void AppendAttributeList(std::string& out, const TXmlNode& node) {
+    for (const TXmlAttrData& attribute : node.Attributes().Items()) {
+        out += ' ';
+        out += NameView(attribute.id);
+        out += "=\"";
+        AppendValueText(out, attribute.value);
+        out += '"';
+    }
+}
+
+void AppendLineStart(std::string& out, std::int32_t level) {
+    out += "\r\n";
+    out.append(static_cast<std::size_t>(level), '\t');
+}
+
+// The start tag without its closing ">" or "/>".
+void AppendStartTag(std::string& out, const TXmlElement& element, std::int32_t level, bool keep) {
+    if (!keep)
+        AppendLineStart(out, level);
+    out += '<';
+    out += element.NameView();
+    AppendAttributeList(out, element);
+}
+
+void AppendEndTag(std::string& out, const TXmlElement& element) {
+    out += "</";
+    out += element.NameView();
+    out += '>';
+}
+
+// A CDATA section cannot hold "]]>", so the text is cut after the first "]"
+// of each occurrence; the sections, read back one after the other, give the
+// whole text again.
+void AppendCDATA(std::string& out, std::string_view text) {
+    for (;;) {
+        out += "<![CDATA[";
+        const std::size_t end = text.find("]]>");
+        if (end == std::string_view::npos) {
+            out += text;
+            out += "]]>";
+            return;
+        }
+        out += text.substr(0, end + 1);
+        out += "]]>";
+        text.remove_prefix(end + 1);
+    }
+}
+
+// The markup of the kinds that have no children to lay out.
+void AppendLeafMarkup(std::string& out, const TXmlNode& node) {
+    switch (node.Class()) {
+    case TXmlClass::Text:
+        AppendValueText(out, AsText(node).Value());
+        break;
+    case TXmlClass::CDATASection:
+        AppendCDATA(out, AsCharacterData(node).Text());
+        break;
+    case TXmlClass::Comment:
+        out += "<!--";
+        out += AsCharacterData(node).Text();
+        out += "-->";
+        break;
+    case TXmlClass::ProcessingInstruction: {
+        // The XML declaration keeps version and encoding as attributes and
+        // has no data; other instructions carry their data as read.
+        const TXmlProcessingInstruction& instruction = AsInstruction(node);
+        out += "<?";
+        out += NameView(instruction.Target());
+        if (!instruction.Data().empty()) {
+            out += ' ';
+            out += instruction.Data();
+        } else {
+            AppendAttributeList(out, node);
+        }
+        out += "?>";
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool HasLineBreak(std::string_view text) noexcept {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// ---- Walking the tree ---------------------------------------------------------
+
+// The next child of an open node (its frame counts them off), or null when
+// all are written.
+template <class Frame>
+const TXmlNode* NextChild(Frame& frame) noexcept {
+    const TXmlNodeList* children = frame.node->ExistingChildList();
+    if (!children || frame.next >= children->ItemCount())
+        return nullptr;
+    return children->Item(frame.next++);
+}
+
+// Levels count from the nearest document down.
+template <class Frame>
+std::int32_t ChildLevel(const Frame& frame) noexcept {
+    return frame.node->IsDocument() ? 0 : frame.level + 1;
+}
+
+// ---- String form --------------------------------------------------------------
+
+// An element or document whose children are being written. `innerStart` is
+// where its inner text begins in the output; `innerBreak` whether the inner
+// text so far holds a CR or LF, kept up to date as pieces arrive so that no
+// inner text is searched twice.
+struct TTextFrame {
+    const TXmlNode* node;
+    std::int32_t next;
+    std::int32_t level;
+    bool keep;
+    bool innerBreak;
+    std::size_t innerStart;
+};
+
+// Closes an element whose inner text is out[innerStart..]: an empty one
+// becomes "/>" in place of the ">" before it; otherwise the end tag goes on
+// a line of its own when the inner text spans lines.
+void CloseElementText(std::string& out, const TXmlElement& element, std::int32_t level, bool keep,
+                      std::size_t innerStart, bool innerBreak) {
+    if (out.size() == innerStart) {
+        out.back() = '/';
+        out += '>';
+        return;
+    }
+    if (!keep && innerBreak) {
+        const bool endsWithCrLf =
+            out.size() - innerStart >= 2 && out[out.size() - 2] == '\r' && out.back() == '\n';
+        if (!endsWithCrLf)
+            out += "\r\n";
+        out.append(static_cast<std::size_t>(level), '\t');
+    }
+    AppendEndTag(out, element);
+}
+
+void AppendMarkup(std::string& out, const TXmlNode& root, std::int32_t rootLevel, bool rootKeep) {
+    std::vector<TTextFrame> open;
+    // What was appended from `from` on lies in the inner text of the
+    // innermost open node.
+    auto noteBreaks = [&](std::size_t from) {
+        if (!open.empty() && !open.back().innerBreak &&
+            HasLineBreak(std::string_view(out).substr(from)))
+            open.back().innerBreak = true;
+    };
+    auto visit = [&](const TXmlNode& node, std::int32_t level, bool keep) {
+        const std::size_t start = out.size();
+        if (node.IsDocument()) {
+            open.push_back({&node, 0, 0, AsDocument(node).KeepWhitespace(), false, start});
+            return;
+        }
+        if (!node.IsElement()) {
+            AppendLeafMarkup(out, node);
+            noteBreaks(start);
+            return;
+        }
+        const TXmlElement& element = AsElement(node);
+        AppendStartTag(out, element, level, keep);
+        out += '>';
+        if (element.ChildCount() > 0) {
+            noteBreaks(start);
+            open.push_back({&node, 0, level, keep, false, out.size()});
+            return;
+        }
+        const std::size_t innerStart = out.size();
+        if (!element.StoredValue().IsEmpty())
+            AppendValueText(out, element.StoredValue());
+        CloseElementText(out, element, level, keep, innerStart,
+                         HasLineBreak(std::string_view(out).substr(innerStart)));
+        noteBreaks(start);
+    };
+
+    visit(root, rootLevel, rootKeep);
+    while (!open.empty()) {
+        TTextFrame& top = open.back();
+        if (const TXmlNode* child = NextChild(top)) {
+            visit(*child, ChildLevel(top), top.keep); // may move the frames: `top` goes stale
+            continue;
+        }
+        const TTextFrame done = top;
+        open.pop_back();
+        const std::size_t closeStart = out.size();
+        if (done.node->IsElement())
+            CloseElementText(out, AsElement(*done.node), done.level, done.keep, done.innerStart,
+                             done.innerBreak);
+        // The closed node's inner text is already known; only its end tag
+        // still needs a look.
+        if (done.innerBreak && !open.empty())
+            open.back().innerBreak = true;
+        else
+            noteBreaks(closeStart);
+    }
+}
+
+// ---- Streamed form ------------------------------------------------------------
+
+struct TWriteFrame {
+    const TXmlNode* node;
+    std::int32_t next;
+    std::int32_t level;
+    bool keep;
+};
+
+// Unlike the string form, the streamed form decides the end tag's line by
+// the children alone (it cannot look back at text already flushed), and
+// writes an element holding the empty string as a start and an end tag.
+void WriteMarkup(const TXmlNode& root, TXmlSaver& saver) {
+    std::vector<TWriteFrame> open;
+    std::string piece; // reused for every piece: no allocation per node
+    auto visit = [&](const TXmlNode& node, std::int32_t level, bool keep) {
+        if (node.IsDocument()) {
+            open.push_back({&node, 0, 0, AsDocument(node).KeepWhitespace()});
+            return;
+        }
+        piece.clear();
+        if (node.IsElement()) {
+            const TXmlElement& element = AsElement(node);
+            AppendStartTag(piece, element, level, keep);
+            if (element.ChildCount() > 0) {
+                piece += '>';
+                open.push_back({&node, 0, level, keep});
+            } else if (element.StoredValue().IsEmpty()) {
+                piece += "/>";
+            } else {
+                piece += '>';
+                AppendValueText(piece, element.StoredValue());
+                AppendEndTag(piece, element);
+            }
+        } else {
+            AppendLeafMarkup(piece, node);
+        }
+        saver.EmitText(piece);
+    };
+
+    visit(root, root.NestingDepth(), root.KeepsWhitespace());
+    while (!open.empty()) {
+        TWriteFrame& top = open.back();
+        if (const TXmlNode* child = NextChild(top)) {
+            visit(*child, ChildLevel(top), top.keep); // may move the frames: `top` goes stale
+            continue;
+        }
+        if (top.node->IsElement()) {
+            // An element frame exists only while the element has children.
+            const TXmlNodeList& children = *top.node->ExistingChildList();
+            const bool ownLine = children.ItemCount() > 1 || children.Item(0)->IsElement();
+            piece.clear();
+            if (ownLine && !top.keep)
+                AppendLineStart(piece, top.level);
+            AppendEndTag(piece, AsElement(*top.node));
+            saver.EmitText(piece);
+        }
+        open.pop_back();
+    }
 }
 
 } // namespace
 
-std::string MarkupTextOf(TXmlNode&) {
-    NotYet();
+std::string EscapeMarkup(std::string text) {
+    const std::size_t length = EscapedLength(text);
+    if (length == text.size())
+        return text;
+    std::string escaped(length, '\0');
+    FillEscaped(escaped.data(), text);
+    return escaped;
 }
 
-std::string MarkupTextOf(TXmlNodeList&) {
-    NotYet();
+std::string MarkupTextOf(TXmlNode& node) {
+    std::string out;
+    AppendMarkup(out, node, node.NestingDepth(), node.KeepsWhitespace());
+    return out;
 }
 
-void WriteDocumentToStream(TXmlDocument&, rt::TStream&) {
-    NotYet();
+std::string MarkupTextOf(TXmlNodeList& list) {
+    std::string out;
+    // Level and layout mode come from the way up, which siblings share:
+    // looked up once per parent, not once per item.
+    const TXmlNode* lastParent = nullptr;
+    std::int32_t level = 0;
+    bool keep = false;
+    for (const TXmlNode* item : list.Items()) {
+        if (item->IsDocument()) {
+            // A document lays itself out by its own flag, from level 0.
+            AppendMarkup(out, *item, 0, false);
+            continue;
+        }
+        if (item->Parent() == nullptr || item->Parent() != lastParent) {
+            lastParent = item->Parent();
+            level = item->NestingDepth();
+            keep = item->KeepsWhitespace();
+        }
+        AppendMarkup(out, *item, level, keep);
+    }
+    return out;
 }
 
-void WriteDocumentToFile(TXmlDocument&, const std::string&) {
-    NotYet();
+void WriteDocumentToStream(TXmlDocument& document, rt::TStream& stream) {
+    TXmlStmSaver saver(stream);
+    TXmlNameTable& names = document.NameTable();
+    // The declaration's encoding decides before the first byte, so that an
+    // unknown one leaves the destination untouched.
+    if (const TXmlNode* declaration = document.FindChildById(names.XmlId())) {
+        if (const TXmlAttrData* encoding = declaration->FindAttrEntry(names.EncodingId())) {
+            // The same text the declaration itself is written with.
+            const std::string name = ValueToText(encoding->value);
+            if (!name.empty()) {
+                const std::uint16_t codePage = CodePageOfEncoding(name);
+                if (codePage == 0)
+                    rt::Raise<rt::Exception>("Encoding \"%s\" is not supported by VidozaDUR",
+                                             {name});
+                saver.SetOutputCodePage(codePage);
+            }
+        }
+    }
+    WriteMarkup(document, saver);
+    // Flushed here rather than by the saver's destructor, which cannot
+    // report a failed write.
+    saver.Flush();
+}
+
+void WriteDocumentToFile(TXmlDocument& document, const std::string& path) {
+    rt::TFileStream file = rt::TFileStream::Create(path);
+    WriteDocumentToStream(document, file);
 }
 
 } // namespace ruz

@@ -4,6 +4,7 @@
 
 #include "xml/xml_interfaces.h"
 #include "xml/xml_library.h"
+#include "xml/xml_markup.h"
 #include "xml/xml_ref.h"
 #include "xml/xml_types.h"
 #include "xml/xml_values.h"

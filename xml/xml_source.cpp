@@ -116,12 +116,13 @@ void TXmlSource::Refill() {
     unsigned char* chars = chars_.get();
     next_ = limit_ = chars;
     if (codePage_ == 0) {
-        limit_ += stream_->Read(chars, 1);
+        limit_ += std::min<std::size_t>(stream_->Read(chars, 1), 1);
         return;
     }
     for (;;) {
         std::copy_n(carry_.begin(), carryCount_, bytes_.get());
-        std::size_t got = stream_->Read(bytes_.get() + carryCount_, kBlockSize - carryCount_);
+        const std::size_t room = kBlockSize - carryCount_;
+        const std::size_t got = std::min(stream_->Read(bytes_.get() + carryCount_, room), room);
         std::size_t count = carryCount_ + got;
         carryCount_ = 0;
         limit_ = chars + (count > 0 ? ConvertBlock(count) : 0);

@@ -1,0 +1,179 @@
+// Encodings of text XML input: the table, the byte-order marks, the UTF-8
+// decoder with its carry across blocks, and single-byte code pages.
+#include "tests/xml/parser_test_helpers.h"
+
+#include "runtime/stream.h"
+#include "support/test_support.h"
+#include "xml/internal/encodings.h"
+
+#include <vector>
+
+namespace {
+
+using namespace ruz;
+using ruz::test::ErrorOf;
+using ruz::test::LoadXml;
+using ruz::test::Picture;
+
+// Reads `bytes` as a file would be read: through a stream, mark check included.
+Ref<IXmlDocument> LoadBytes(const std::string& bytes) {
+    rt::TMemoryStream stream(bytes);
+    Ref<IXmlDocument> doc = NewXmlDocument();
+    doc->ReadFromStream(stream);
+    return doc;
+}
+
+TEST(Encodings, TableLookupIgnoresAsciiCaseOnly) {
+    for (const TXmlEncoding& encoding : kXmlEncodings)
+        EXPECT_EQ(CodePageOfEncoding(encoding.name), encoding.codePage) << encoding.name;
+    EXPECT_EQ(kXmlEncodings.front().name, "UTF-8");
+    const std::pair<std::string_view, std::uint16_t> cases[] = {
+        {"utf-8", 65001},  {"Windows-1251", 1251}, {"iso-8859-15", 28605},
+        {"koi8-u", 21866}, {" UTF-8", 0},          {"UTF-8 ", 0},
+        {"UTF8", 0},       {"latin1", 0},          {"", 0},
+        {"UTF-16", 0},
+    };
+    for (const auto& [name, codePage] : cases)
+        EXPECT_EQ(CodePageOfEncoding(name), codePage) << name;
+}
+
+struct DecodeCase {
+    std::string bytes;
+    std::u16string units;
+    std::size_t left; // bytes not decoded
+};
+
+TEST(Encodings, DecodeUtf8) {
+    const DecodeCase cases[] = {
+        {"A", u"A", 0},
+        {"\xC3\xA9", u"\u00E9", 0},
+        {"\xE2\x82\xAC", u"\u20AC", 0},
+        {"\xF0\x9F\x98\x80", {0xD83D, 0xDE00}, 0},
+        {"\xF1\x80\x80\x80", {0xD8C0, 0xDC00}, 0},
+        {"\xF4\x8F\xBF\xBF", {0xDBFF, 0xDFFF}, 0},
+        {"\xF4\x90\x80\x80", u"?", 0},             // above U+10FFFF
+        {"\xF0\x8F\xBF\xBF", {0xDBFF, 0xDFFF}, 0}, // overlong: decodes, never fails
+        {"\x80", u"?", 0},
+        {"\xBFx", u"?x", 0},
+        {"\xF8\xFF", u"??", 0},
+        {"\xED\xA0\x80", {0xD800}, 0},             // a surrogate in three bytes is not rejected
+        {std::string("\xC0\x80", 2), {0x0000}, 0}, // nor an overlong two-byte form
+        {"\xC3\x41", {0x00C1}, 0},                 // continuation bytes are not checked
+        // Cut sequences stay undecoded for the next block.
+        {"\xC3", u"", 1},
+        {"\xE2\x82", u"", 2},
+        {"x\xF0\x9F\x98", u"x", 3},
+        {"0123456789abcdef\xC3", u"0123456789abcdef", 1},
+        {"01234567\x80"
+         "89abcdefgh",
+         u"01234567?89abcdefgh", 0},
+    };
+    for (const DecodeCase& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        std::u16string units(32, u'\0');
+        std::size_t count = c.bytes.size();
+        std::size_t written = DecodeUtf8(reinterpret_cast<const std::uint8_t*>(c.bytes.data()),
+                                         count, units.data(), units.size());
+        EXPECT_EQ(units.substr(0, written), c.units);
+        EXPECT_EQ(count, c.left);
+    }
+}
+
+TEST(Encodings, DecodeUtf8StopsAtTheCapacity) {
+    const std::string bytes = "0123456789abcdefghij";
+    char16_t units[12];
+    std::size_t count = bytes.size();
+    EXPECT_EQ(DecodeUtf8(reinterpret_cast<const std::uint8_t*>(bytes.data()), count, units, 12),
+              12u);
+    EXPECT_EQ(count, 8u);
+    EXPECT_EQ(std::u16string(units, 12), u"0123456789ab");
+}
+
+TEST(Encodings, DecodeUtf8KeepsAPairTogetherAtTheCapacity) {
+    const std::uint8_t bytes[] = {'a', 0xF0, 0x9F, 0x98, 0x80};
+    char16_t units[2];
+    std::size_t count = sizeof bytes;
+    EXPECT_EQ(DecodeUtf8(bytes, count, units, 2), 1u);
+    EXPECT_EQ(count, 4u);
+}
+
+TEST(Encodings, UnicodeByteOrderMarksFail) {
+    const std::string marks[] = {"\xFF\xFE", "\xFE\xFF", std::string("\xFF\xFE\0\0", 4),
+                                 std::string("\0\0\xFE\xFF", 4)};
+    for (const std::string& mark : marks) {
+        SCOPED_TRACE(mark);
+        EXPECT_THROW_MSG(LoadBytes(mark + "<a/>"), rt::Exception,
+                         "Unicode Encoding is not supported by VidozaDUR");
+    }
+    // Four bytes or fewer are not checked; strings are never checked.
+    EXPECT_EQ(Picture(LoadBytes("\xFF\xFE"
+                                "ab")),
+              "\"\xFF\xFE"
+              "ab\"");
+    EXPECT_EQ(Picture(LoadXml("\xFF\xFE<a/>")), "\"\xFF\xFE\",a()");
+}
+
+TEST(Encodings, TheUtf8MarkIsSkippedAndDecidesNothing) {
+    // With a declaration the rest is decoded, without one it is read raw.
+    EXPECT_EQ(Picture(LoadBytes("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                                "<a>\xC3\xA9</a>")),
+              "?xml{version=1.0,encoding=UTF-8},a(\"\xE9\")");
+    EXPECT_EQ(Picture(LoadBytes("\xEF\xBB\xBF<a>\xC3\xA9</a>")), "a(\"\xC3\xA9\")");
+}
+
+TEST(Encodings, TheDeclarationChoosesTheEncoding) {
+    const std::pair<std::string, std::string> cases[] = {
+        // Without a declaration every byte is a character as it stands.
+        {"<a>\xC3\xA9\x80</a>", "a(\"\xC3\xA9\x80\")"},
+        // A declaration without an encoding means UTF-8; names ignore case.
+        {"<?xml version=\"1.0\"?><a>\xC3\xA9</a>", "a(\"\xE9\")"},
+        {"<?xml version=\"1.0\" encoding=\"\"?><a>\xC3\xA9</a>", "a(\"\xE9\")"},
+        {"<?xml version=\"1.0\" encoding=\"utf-8\"?><a>\xC3\xA9</a>", "a(\"\xE9\")"},
+        // Four-byte characters and bad bytes: "?" once each.
+        {"<?xml version=\"1.0\"?><a>\xF0\x9F\x98\x80|\xF4\x90\x80\x80|\x80|\xE2\x82\xAC</a>",
+         "a(\"?|?|?|\x80\")"},
+        // Windows-1251: the euro sign is at 0x88; Cyrillic letters are not in
+        // the process code page.
+        {"<?xml version=\"1.0\" encoding=\"windows-1251\"?><a>\x88\xA9\xC0</a>",
+         "a(\"\x80\xA9?\")"},
+        // ISO-8859-15: euro, S caron and OE where ISO-8859-1 has other signs.
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?><a>\xA4\xA6\xBC\xE9</a>",
+         "a(\"\x80\x8A\x8C\xE9\")"},
+        // The character after "?>" is read ahead before the encoding switches.
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>\xA4<a>\xA4</a>", "\"\xA4\",a(\"\x80\")"},
+        // A character cut off by the end of the input is dropped.
+        {"<?xml version=\"1.0\"?>x\xE2\x82", "\"x\""},
+    };
+    for (const auto& [bytes, picture] : cases) {
+        SCOPED_TRACE(bytes);
+        std::string loaded = Picture(LoadBytes(bytes));
+        if (loaded.starts_with("?xml{")) // the declaration itself is not the point here
+            loaded.erase(0, loaded.find("},") + 2);
+        EXPECT_EQ(loaded, picture);
+    }
+}
+
+// A character whose bytes are split between two blocks of input decodes
+// whole: the block after the declaration starts 22 bytes in (the
+// declaration and the character read ahead), so filler puts the character's
+// first `cut` bytes at the block's end.
+TEST(Encodings, ACharacterCutByTheBlockBoundary) {
+    const std::string declaration = "<?xml version=\"1.0\"?>";
+    const std::size_t blockStart = declaration.size() + 1;
+    const std::pair<std::string, std::string> characters[] = {
+        {"\xC3\xA9", "\xE9"},
+        {"\xF0\x9F\x98\x80", "?"},
+    };
+    for (const auto& [bytes, decoded] : characters) {
+        for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
+            SCOPED_TRACE(testing::Message() << bytes.size() << " bytes cut after " << cut);
+            const std::size_t filler = blockStart + 16384 - cut - (declaration.size() + 3);
+            const std::string text = std::string(filler, 'x') + decoded + "y";
+            Ref<IXmlDocument> doc =
+                LoadBytes(declaration + "<a>" + std::string(filler, 'x') + bytes + "y</a>");
+            EXPECT_EQ(doc->DocumentElement()->ReadText(), text);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,92 @@
+// The buffered saver: pieces that always fit, whatever the characters and
+// the buffer size, and a failed write that is reported once.
+#include "tests/xml/writer_test_util.h"
+
+#include "support/test_support.h"
+#include "xml/internal/xml_saver.h"
+
+#include <string>
+
+namespace {
+
+using namespace ruz;
+using ruz::test::TRecordingStream;
+
+TEST(XmlSaver, LongTextGoesOutInPiecesOfAThirdOfTheBuffer) {
+    TRecordingStream stream;
+    TXmlStmSaver saver(stream);
+    const std::string text(5000, 'a');
+    saver.EmitText(text);
+    saver.Flush();
+    EXPECT_EQ(stream.Data(), text);
+    EXPECT_EQ(stream.Writes(), (std::vector<std::size_t>{1365, 1365, 1365, 905}));
+}
+
+// The euro sign needs three bytes in UTF-8, the most any character needs:
+// every mix of piece lengths must convert completely and never overrun.
+TEST(XmlSaver, WorstCaseCharactersFitAnyBuffer) {
+    const std::size_t pieces[] = {1, 1364, 1365, 1366, 7, 4096, 2, 0, 3};
+    for (std::size_t bufferSize :
+         {std::size_t{0}, std::size_t{3}, std::size_t{10}, TXmlSaver::kDocumentBufferSize}) {
+        SCOPED_TRACE(bufferSize);
+        TRecordingStream stream;
+        std::string expected;
+        {
+            TXmlStmSaver saver(stream, bufferSize);
+            for (std::size_t count : pieces) {
+                saver.EmitText(std::string(count, '\x80'));
+                for (std::size_t i = 0; i < count; ++i)
+                    expected += "\xE2\x82\xAC";
+            }
+        } // the saver flushes the rest as it goes
+        EXPECT_EQ(stream.Data(), expected);
+        for (std::size_t written : stream.Writes())
+            EXPECT_LE(written, std::max<std::size_t>(bufferSize, 3));
+    }
+}
+
+// ASCII is copied in runs; a character beyond ASCII at any offset of a run
+// must still be converted.
+TEST(XmlSaver, Utf8OfMixedText) {
+    for (std::size_t at = 0; at < 20; ++at) {
+        SCOPED_TRACE(at);
+        std::string text(at, 'a');
+        text += "\xE9";
+        text += std::string(19 - at, 'b');
+        text += "\x80\x7F";
+        TRecordingStream stream;
+        TXmlStmSaver saver(stream);
+        saver.EmitText(text);
+        saver.Flush();
+        EXPECT_EQ(stream.Data(), std::string(at, 'a') + "\xC3\xA9" + std::string(19 - at, 'b') +
+                                     "\xE2\x82\xAC\x7F");
+    }
+}
+
+TEST(XmlSaver, SingleByteOutputCodePage) {
+    TRecordingStream stream;
+    TXmlStmSaver saver(stream);
+    EXPECT_EQ(saver.OutputCodePage(), 65001);
+    saver.SetOutputCodePage(1251);
+    saver.EmitText("a\x80\xE9");
+    saver.Flush();
+    EXPECT_EQ(stream.Data(), "a\x88?");
+    EXPECT_THROW_MSG(saver.SetOutputCodePage(437), rt::EConvertError,
+                     "Code page 437 is not supported");
+    EXPECT_EQ(saver.OutputCodePage(), 1251);
+}
+
+TEST(XmlSaver, AFailedWriteIsNotRepeatedWhenTheSaverGoes) {
+    TRecordingStream stream(2);
+    {
+        TXmlStmSaver saver(stream);
+        saver.EmitText("abcdef");
+        EXPECT_THROW_MSG(saver.Flush(), rt::EWriteError, "Stream write error");
+        EXPECT_EQ(saver.WritePosition(), 0u);
+        EXPECT_EQ(saver.FreeSpace(), saver.BufferSize());
+    }
+    EXPECT_EQ(stream.Data(), "ab");
+    EXPECT_EQ(stream.Writes(), (std::vector<std::size_t>{6, 4}));
+}
+
+} // namespace

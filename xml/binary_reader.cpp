@@ -1,0 +1,291 @@
+// The readers of the binary form: raw bytes from a stream or a string, and
+// the packed integers, strings and typed values built on them.
+#include "xml/internal/binary_io.h"
+
+#include "runtime/codepage.h"
+#include "runtime/exception.h"
+#include "runtime/format.h"
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+#include <span>
+
+namespace ruz {
+
+// UTF-16 units and scalar payloads are copied as they lie in memory.
+static_assert(std::endian::native == std::endian::little,
+              "the binary form stores little-endian payloads as they are");
+
+void RaiseReadError() {
+    rt::Raise<rt::Exception>("Error reading data");
+}
+
+namespace {
+
+bool IsContinuation(unsigned char byte) noexcept {
+    return (byte & 0xC0) == 0x80;
+}
+
+// UTF-8 to process-code-page text: one character per sequence. False when
+// the bytes are not well-formed (a stray continuation byte, a lead byte
+// without the continuation bytes it announces, or a byte no sequence starts
+// with); the caller then gives the empty string.
+bool Utf8ToAnsi(std::string_view bytes, std::string& out) {
+    out.resize(bytes.size()); // never more characters than bytes
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    std::size_t n = 0;
+    while (p != end) {
+        const unsigned char b = *p;
+        std::size_t length;
+        std::uint32_t code;
+        if (b < 0x80) {
+            out[n++] = static_cast<char>(b);
+            ++p;
+            continue;
+        } else if ((b & 0xE0) == 0xC0) {
+            length = 2;
+            code = b & 0x1F;
+        } else if ((b & 0xF0) == 0xE0) {
+            length = 3;
+            code = b & 0x0F;
+        } else if ((b & 0xF8) == 0xF0) {
+            length = 4;
+            code = b & 0x07;
+        } else {
+            return false;
+        }
+        if (static_cast<std::size_t>(end - p) < length)
+            return false;
+        for (std::size_t i = 1; i < length; ++i) {
+            if (!IsContinuation(p[i]))
+                return false;
+            code = (code << 6) | (p[i] & 0x3F);
+        }
+        p += length;
+        // A character beyond the 16-bit range becomes a surrogate pair in
+        // UTF-16, which an 8-bit code page shows as one "?".
+        out[n++] = code > 0xFFFF ? '?' : rt::WideCharToAnsi(static_cast<char16_t>(code));
+    }
+    out.resize(n);
+    return true;
+}
+
+bool IsAscii(std::string_view bytes) noexcept {
+    unsigned char any = 0;
+    for (char c : bytes)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
+// Payload bytes of the fixed-size kinds; 0 for the others.
+std::size_t ScalarPayloadSize(std::int32_t code) noexcept {
+    switch (static_cast<rt::VariantKind>(code)) {
+    case rt::VariantKind::Int8:
+    case rt::VariantKind::UInt8:
+        return 1;
+    case rt::VariantKind::Int16:
+    case rt::VariantKind::UInt16:
+    case rt::VariantKind::Boolean:
+        return 2;
+    case rt::VariantKind::Int32:
+    case rt::VariantKind::UInt32:
+    case rt::VariantKind::Float32:
+        return 4;
+    case rt::VariantKind::Float64:
+    case rt::VariantKind::Currency:
+    case rt::VariantKind::DateTime:
+    case rt::VariantKind::Int64:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+// ---- Shared operations --------------------------------------------------------
+
+void TBinXmlReader::ReadOptions() {
+    std::uint8_t bytes[4];
+    Read(bytes, 4);
+    options_ =
+        static_cast<std::int32_t>(std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
+                                  std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24);
+}
+
+std::int32_t TBinXmlReader::ReadPackedInt() {
+    const std::uint8_t first = ReadByte();
+    if (first < 0x80)
+        return first;
+    if (first != 0xFF)
+        return (first & 0x7F) << 8 | ReadByte();
+    std::uint8_t bytes[4];
+    Read(bytes, 4);
+    return static_cast<std::int32_t>(std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
+                                     std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24);
+}
+
+std::int32_t TBinXmlReader::ReadCount(std::size_t itemBytes) {
+    const std::int32_t count = ReadPackedInt();
+    // No count in a well-formed image is negative, and no announced item can
+    // be shorter than its smallest form: either means the image is damaged.
+    if (count < 0 || static_cast<std::uint64_t>(count) * itemBytes > BytesLeft())
+        RaiseReadError();
+    return count;
+}
+
+std::string_view TBinXmlReader::ReadView(std::size_t count, std::string& scratch) {
+    if (count <= Buffered()) {
+        std::string_view view(reinterpret_cast<const char*>(next_), count);
+        next_ += count;
+        return view;
+    }
+    scratch.resize(count);
+    ReadBuf(scratch.data(), count);
+    return scratch;
+}
+
+std::string TBinXmlReader::ReadUtf8Str() {
+    const std::int32_t count = ReadCount(1);
+    if (count == 0)
+        return {};
+    std::string scratch;
+    std::string_view bytes = ReadView(static_cast<std::size_t>(count), scratch);
+    if (IsAscii(bytes))
+        return std::string(bytes);
+    std::string text;
+    if (!Utf8ToAnsi(bytes, text))
+        text.clear();
+    return text;
+}
+
+std::u16string TBinXmlReader::ReadWideStr() {
+    const std::int32_t count = ReadCount(sizeof(char16_t));
+    std::u16string text(static_cast<std::size_t>(count), u'\0');
+    Read(text.data(), text.size() * sizeof(char16_t));
+    return text;
+}
+
+std::string TBinXmlReader::ReadDocStr() {
+    if (options_ & kBinaryWideText)
+        return rt::WideToAnsi(ReadWideStr());
+    return ReadUtf8Str();
+}
+
+void TBinXmlReader::ReadValue(rt::Variant& value) {
+    const std::int32_t code = ReadPackedInt();
+    if (const std::size_t size = ScalarPayloadSize(code)) {
+        std::uint8_t bytes[8];
+        Read(bytes, size);
+        (void)rt::Variant::FromScalarBytes(static_cast<rt::VariantKind>(code),
+                                           std::span<const std::uint8_t>(bytes, size), value);
+        return;
+    }
+    switch (static_cast<rt::VariantKind>(code)) {
+    case rt::VariantKind::Empty:
+        value.Clear();
+        return;
+    case rt::VariantKind::Null:
+        value = rt::Variant::Null();
+        return;
+    case rt::VariantKind::WideString:
+        value = rt::Variant::WideString(ReadWideStr());
+        return;
+    case rt::VariantKind::String: {
+        // Plain ASCII, the common case, goes from the buffer into the value
+        // with a single copy.
+        const std::int32_t count = ReadCount(1);
+        std::string scratch;
+        std::string_view bytes = ReadView(static_cast<std::size_t>(count), scratch);
+        if (IsAscii(bytes)) {
+            value = rt::Variant::String(bytes);
+        } else {
+            std::string text;
+            if (!Utf8ToAnsi(bytes, text))
+                text.clear();
+            value = rt::Variant::String(text);
+        }
+        return;
+    }
+    case rt::VariantKind::ByteArray: {
+        const std::int32_t count = ReadCount(1);
+        std::string scratch;
+        std::string_view bytes = ReadView(static_cast<std::size_t>(count), scratch);
+        value = rt::Variant::Bytes(std::span<const std::uint8_t>(
+            reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        return;
+    }
+    default:
+        rt::Raise<rt::Exception>("Error reading value: incorrect type");
+    }
+}
+
+// ---- Stream reader --------------------------------------------------------------
+
+TStmXmlReader::TStmXmlReader(rt::TStream& stream, std::size_t bufferSize)
+    : stream_(stream), bufferSize_(std::max<std::size_t>(bufferSize, 1)) {
+    const std::int64_t left = stream.Size() - stream.Position();
+    unbuffered_ = left > 0 ? static_cast<std::uint64_t>(left) : 0;
+    // A small image needs no more buffer than its own size.
+    bufferSize_ = static_cast<std::size_t>(
+        std::max<std::uint64_t>(std::min<std::uint64_t>(bufferSize_, unbuffered_), 1));
+    buffer_ = std::make_unique<std::uint8_t[]>(bufferSize_);
+    next_ = end_ = buffer_.get();
+    ReadOptions();
+}
+
+void TStmXmlReader::Refill() {
+    const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(unbuffered_, bufferSize_));
+    stream_.ReadBuffer(buffer_.get(), size);
+    unbuffered_ -= size;
+    next_ = buffer_.get();
+    end_ = next_ + size;
+}
+
+void TStmXmlReader::ReadBuf(void* buffer, std::size_t count) {
+    if (count > BytesLeft())
+        RaiseReadError();
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    const std::size_t buffered = std::min(count, Buffered());
+    if (buffered) {
+        std::memcpy(out, next_, buffered);
+        next_ += buffered;
+        out += buffered;
+        count -= buffered;
+    }
+    if (count == 0)
+        return;
+    // What the buffer cannot hold is read straight into place; the rest
+    // comes from one large refill.
+    if (count >= bufferSize_) {
+        stream_.ReadBuffer(out, count);
+        unbuffered_ -= count;
+        return;
+    }
+    Refill();
+    std::memcpy(out, next_, count);
+    next_ += count;
+}
+
+// ---- String reader --------------------------------------------------------------
+
+TStrXmlReader::TStrXmlReader(std::string_view data) {
+    data.remove_prefix(std::min(data.size(), kBinarySignature.size()));
+    next_ = reinterpret_cast<const std::uint8_t*>(data.data());
+    end_ = next_ + data.size();
+    ReadOptions();
+}
+
+void TStrXmlReader::ReadBuf(void* buffer, std::size_t count) {
+    // The whole string is the window, so only a read past its end gets here.
+    if (count > Buffered())
+        RaiseReadError();
+    if (count) {
+        std::memcpy(buffer, next_, count);
+        next_ += count;
+    }
+}
+
+} // namespace ruz

@@ -1,0 +1,270 @@
+// The name table and the node tree in the binary form.
+//
+// Reading and writing walk the tree with a stack of open lists on the heap,
+// never by recursion, so a tree nested a million levels deep costs memory,
+// not call stack. A list is taken off the stack as soon as its last node has
+// been started, which keeps a chain of only children at one entry however
+// deep it goes.
+#include "xml/internal/binary_tree.h"
+
+#include "runtime/exception.h"
+#include "runtime/format.h"
+
+#include <vector>
+
+namespace ruz {
+namespace {
+
+// The smallest forms: a node is its kind byte and at least one more byte (a
+// value's kind code, a string's length); an attribute is its name hash and
+// its value's kind code.
+constexpr std::size_t kMinNodeBytes = 2;
+constexpr std::size_t kMinAttributeBytes = 2;
+
+std::int32_t HashOf(const TXmlNode& node, XmlNameId id) noexcept {
+    // Stored as the signed 32-bit value of the same bits.
+    return static_cast<std::int32_t>(node.NameTable().HashOfId(id));
+}
+
+class TTreeWriter {
+public:
+    explicit TTreeWriter(TBinXmlWriter& writer) noexcept : writer_(writer) {}
+
+    void WriteAttributes(const TXmlNode& node) {
+        const auto items = node.Attributes().Items();
+        writer_.WritePackedInt(static_cast<std::int32_t>(items.size()));
+        for (const TXmlAttrData& attribute : items) {
+            writer_.WritePackedInt(HashOf(node, attribute.id));
+            writer_.WriteValue(attribute.value);
+        }
+    }
+
+    /// The child count now; the children themselves come from Run.
+    void WriteChildren(const TXmlNode& node) {
+        const std::int32_t count = node.ChildCount();
+        writer_.WritePackedInt(count);
+        if (count > 0)
+            stack_.push_back({node.ExistingChildList(), 0});
+    }
+
+    void Open(const TXmlNodeList& list) {
+        if (list.ItemCount() > 0)
+            stack_.push_back({&list, 0});
+    }
+
+    void Run() {
+        while (!stack_.empty()) {
+            Frame& top = stack_.back();
+            const TXmlNode& node = *top.list->Item(top.next++);
+            if (top.next >= top.list->ItemCount())
+                stack_.pop_back();
+            WriteNode(node);
+        }
+    }
+
+private:
+    struct Frame {
+        const TXmlNodeList* list;
+        std::int32_t next;
+    };
+
+    void WriteNode(const TXmlNode& node) {
+        const std::int32_t kind = node.NodeKind();
+        writer_.WriteByte(static_cast<std::uint8_t>(kind));
+        switch (kind) {
+        case kElementNode: {
+            const TXmlElement& element = AsElement(node);
+            writer_.WritePackedInt(HashOf(node, element.NameId()));
+            // Children win over a stored value, as they do for every reader
+            // of the element; the value is not written beside them.
+            if (element.ChildCount() > 0)
+                writer_.WriteValue(rt::Variant());
+            else
+                writer_.WriteValue(element.StoredValue());
+            WriteAttributes(node);
+            WriteChildren(node);
+            return;
+        }
+        case kTextNode:
+            writer_.WriteValue(AsText(node).Value());
+            return;
+        case kCDATASectionNode:
+        case kCommentNode:
+            writer_.WriteDocStr(AsCharacterData(node).Text());
+            return;
+        case kInstructionNode: {
+            const TXmlProcessingInstruction& instruction = AsInstruction(node);
+            writer_.WritePackedInt(HashOf(node, instruction.Target()));
+            writer_.WriteDocStr(instruction.Data());
+            WriteAttributes(node);
+            WriteChildren(node);
+            return;
+        }
+        default:
+            rt::Raise<rt::Exception>("Error writing binary XML: incorrect node-type");
+        }
+    }
+
+    TBinXmlWriter& writer_;
+    std::vector<Frame> stack_;
+};
+
+class TTreeReader {
+public:
+    TTreeReader(TBinXmlReader& reader, TXmlNameTable& table) noexcept
+        : reader_(reader), table_(table) {}
+
+    void ReadAttributes(TXmlNode& node) {
+        node.RemoveAllAttributes();
+        const std::int32_t count = reader_.ReadCount(kMinAttributeBytes);
+        for (std::int32_t i = 0; i < count; ++i) {
+            const auto hash = static_cast<std::uint32_t>(reader_.ReadPackedInt());
+            rt::Variant value;
+            reader_.ReadValue(value);
+            node.SetAttribute(table_.IdOfHash(hash), std::move(value));
+        }
+    }
+
+    /// The child count now; the children themselves come from Run.
+    void ReadChildren(TXmlNode& node) {
+        const std::int32_t count = reader_.ReadCount(kMinNodeBytes);
+        if (count > 0)
+            Open(node.ObtainChildList(), count);
+    }
+
+    void Open(TXmlNodeList& list, std::int32_t count) {
+        // Every node that an open list still expects is yet to be read, so
+        // together they must fit in the bytes left. Checking the sum, not
+        // just this count, bounds what the reserved lists can take to the
+        // size of the image, however the counts of nested lists overlap.
+        if (count < 0 ||
+            (pending_ + static_cast<std::uint64_t>(count)) * kMinNodeBytes > reader_.BytesLeft())
+            RaiseReadError();
+        list.ClearItems();
+        list.Reserve(count);
+        if (count == 0)
+            return;
+        stack_.push_back({&list, count});
+        pending_ += static_cast<std::uint64_t>(count);
+    }
+
+    void Run() {
+        while (!stack_.empty()) {
+            Frame& top = stack_.back();
+            TXmlNodeList& list = *top.list;
+            --pending_;
+            if (--top.remaining == 0)
+                stack_.pop_back();
+            ReadNode(list);
+        }
+    }
+
+private:
+    struct Frame {
+        TXmlNodeList* list;
+        std::int32_t remaining;
+    };
+
+    XmlNameId ReadName() {
+        return table_.IdOfHash(static_cast<std::uint32_t>(reader_.ReadPackedInt()));
+    }
+
+    // Nodes join their list before their content is read, so that a failure
+    // leaves everything read so far in the tree.
+    void ReadNode(TXmlNodeList& list) {
+        switch (reader_.ReadByte()) {
+        case kElementNode: {
+            Ref<TXmlElement> made = TXmlElement::Create(&table_, ReadName());
+            TXmlNode& element = *list.InsertItem(made.get());
+            rt::Variant value;
+            reader_.ReadValue(value);
+            AsElement(element).SetStoredValue(std::move(value));
+            ReadAttributes(element);
+            ReadChildren(element);
+            return;
+        }
+        case kTextNode: {
+            Ref<TXmlText> made = TXmlText::Create(&table_, rt::Variant());
+            TXmlNode& text = *list.InsertItem(made.get());
+            rt::Variant value;
+            reader_.ReadValue(value);
+            AsText(text).SetValue(std::move(value));
+            return;
+        }
+        case kCDATASectionNode:
+            list.InsertItem(TXmlCDATASection::Create(&table_, reader_.ReadDocStr()).get());
+            return;
+        case kCommentNode:
+            list.InsertItem(TXmlComment::Create(&table_, reader_.ReadDocStr()).get());
+            return;
+        case kInstructionNode: {
+            const XmlNameId target = ReadName();
+            Ref<TXmlProcessingInstruction> made =
+                TXmlProcessingInstruction::Create(&table_, target, reader_.ReadDocStr());
+            TXmlNode& instruction = *list.InsertItem(made.get());
+            ReadAttributes(instruction);
+            ReadChildren(instruction);
+            return;
+        }
+        default:
+            rt::Raise<rt::Exception>("Error reading binary XML: incorrect node-type");
+        }
+    }
+
+    TBinXmlReader& reader_;
+    TXmlNameTable& table_;
+    std::vector<Frame> stack_;
+    std::uint64_t pending_ = 0; // nodes the open lists still expect
+};
+
+} // namespace
+
+void WriteNames(const TXmlNameTable& table, TBinXmlWriter& writer) {
+    writer.WritePackedInt(table.NameCount());
+    for (std::uint32_t k = 0; k < table.BucketCount(); ++k)
+        for (XmlNameId id : table.Bucket(k))
+            writer.WriteDocStr(id->View());
+}
+
+void ReadNames(TXmlNameTable& table, TBinXmlReader& reader) {
+    table.ClearNames();
+    try {
+        // Each name takes at least its length byte.
+        const std::int32_t count = reader.ReadCount(1);
+        for (std::int32_t i = 0; i < count; ++i)
+            table.NameToId(reader.ReadDocStr());
+    } catch (...) {
+        table.RestoreFixedNames();
+        throw;
+    }
+    table.RestoreFixedNames();
+}
+
+void WriteBody(const TXmlNode& node, TBinXmlWriter& writer) {
+    TTreeWriter tree(writer);
+    tree.WriteAttributes(node);
+    tree.WriteChildren(node);
+    tree.Run();
+}
+
+void ReadBody(TXmlNode& node, TBinXmlReader& reader) {
+    TTreeReader tree(reader, node.NameTable());
+    tree.ReadAttributes(node);
+    tree.ReadChildren(node);
+    tree.Run();
+}
+
+void WriteNodeList(const TXmlNodeList& list, TBinXmlWriter& writer) {
+    TTreeWriter tree(writer);
+    tree.Open(list);
+    tree.Run();
+}
+
+void ReadNodeList(TXmlNodeList& list, std::int32_t count, TXmlNameTable& table,
+                  TBinXmlReader& reader) {
+    TTreeReader tree(reader, table);
+    tree.Open(list, count);
+    tree.Run();
+}
+
+} // namespace ruz

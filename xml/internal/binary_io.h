@@ -1,0 +1,213 @@
+// Internal: the readers and writers of the binary form. A reader delivers the
+// bytes of one image, a writer takes them; both know the options word, and on
+// top of the raw bytes they read and write packed integers, strings and typed
+// values.
+//
+// Each class has one virtual operation, ReadBuf or WriteBuf. Small reads and
+// writes (a kind byte, a packed integer, a short name) never reach it: the
+// base class keeps a window on the buffered bytes and serves them inline, so
+// the virtual call is paid once per buffer, not once per value.
+#pragma once
+
+#include "runtime/stream.h"
+#include "runtime/variant.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace ruz {
+
+/// The 14 bytes that open every image, without length or terminator.
+inline constexpr std::string_view kBinarySignature = "< binary-xml >";
+/// The buffer size of the readers and writers the document operations use.
+inline constexpr std::size_t kBinaryBufferSize = 65536;
+/// Options bit 0: names and character data as UTF-16 instead of UTF-8.
+inline constexpr std::int32_t kBinaryWideText = 1;
+
+/// Raises "Error reading data": the image ends before what it announces.
+[[noreturn]] void RaiseReadError();
+
+class TBinXmlReader {
+public:
+    TBinXmlReader(const TBinXmlReader&) = delete;
+    TBinXmlReader& operator=(const TBinXmlReader&) = delete;
+    virtual ~TBinXmlReader() = default;
+
+    std::int32_t Options() const noexcept { return options_; }
+
+    std::int32_t ReadPackedInt();
+    std::string ReadUtf8Str();
+    std::u16string ReadWideStr();
+    /// UTF-16 or UTF-8 by options bit 0; the result is process-code-page text.
+    std::string ReadDocStr();
+    /// Raises "Error reading value: incorrect type" for an unknown kind code.
+    void ReadValue(rt::Variant& value);
+
+    std::uint8_t ReadByte() {
+        if (next_ != end_)
+            return *next_++;
+        std::uint8_t byte;
+        ReadBuf(&byte, 1);
+        return byte;
+    }
+    /// A packed count of items that take at least `itemBytes` bytes each;
+    /// raises "Error reading data" when it is negative or the bytes left
+    /// cannot hold that many items, before anything is sized by it.
+    std::int32_t ReadCount(std::size_t itemBytes);
+    /// The bytes of the image not yet delivered.
+    std::uint64_t BytesLeft() const noexcept { return Buffered() + unbuffered_; }
+
+    /// Delivers exactly `count` bytes, or raises "Error reading data" when the
+    /// image has fewer left.
+    virtual void ReadBuf(void* buffer, std::size_t count) = 0;
+
+protected:
+    TBinXmlReader() = default;
+    /// Reads the options word; derived constructors call it once the window
+    /// and the byte count are set.
+    void ReadOptions();
+    std::size_t Buffered() const noexcept { return static_cast<std::size_t>(end_ - next_); }
+
+    /// Bytes in memory and not yet delivered.
+    const std::uint8_t* next_ = nullptr;
+    const std::uint8_t* end_ = nullptr;
+    /// Bytes of the image beyond the window.
+    std::uint64_t unbuffered_ = 0;
+
+private:
+    void Read(void* buffer, std::size_t count) {
+        if (count > Buffered()) {
+            ReadBuf(buffer, count);
+        } else if (count) {
+            std::memcpy(buffer, next_, count);
+            next_ += count;
+        }
+    }
+    /// `count` bytes, straight from the window when it holds them, otherwise
+    /// read into `scratch`.
+    std::string_view ReadView(std::size_t count, std::string& scratch);
+
+    std::int32_t options_ = 0;
+};
+
+/// Reads an image from a stream it does not own, from the stream's position
+/// on; the bytes left are the stream's size minus that position.
+class TStmXmlReader final : public TBinXmlReader {
+public:
+    explicit TStmXmlReader(rt::TStream& stream, std::size_t bufferSize = kBinaryBufferSize);
+
+    void ReadBuf(void* buffer, std::size_t count) override;
+
+private:
+    void Refill();
+
+    rt::TStream& stream_;
+    std::size_t bufferSize_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+};
+
+/// Reads an image held in memory; skips the signature without checking it.
+/// The bytes must outlive the reader.
+class TStrXmlReader final : public TBinXmlReader {
+public:
+    explicit TStrXmlReader(std::string_view data);
+
+    void ReadBuf(void* buffer, std::size_t count) override;
+};
+
+class TBinXmlWriter {
+public:
+    TBinXmlWriter(const TBinXmlWriter&) = delete;
+    TBinXmlWriter& operator=(const TBinXmlWriter&) = delete;
+    virtual ~TBinXmlWriter() = default;
+
+    std::int32_t Options() const noexcept { return options_; }
+
+    void WritePackedInt(std::int32_t value);
+    void WriteUtf8Str(std::string_view text);
+    void WriteWideStr(std::u16string_view text);
+    /// UTF-16 or UTF-8 by options bit 0.
+    void WriteDocStr(std::string_view text);
+    /// Raises "Unknown data type in variant" for a kind the form lacks.
+    void WriteValue(const rt::Variant& value);
+
+    void WriteByte(std::uint8_t byte) {
+        if (next_ != end_)
+            *next_++ = byte;
+        else
+            WriteBuf(&byte, 1);
+    }
+
+    /// Takes `count` bytes.
+    virtual void WriteBuf(const void* buffer, std::size_t count) = 0;
+
+protected:
+    explicit TBinXmlWriter(std::int32_t options) noexcept : options_(options) {}
+    /// Writes the signature and the options word; derived constructors call
+    /// it once the window is set.
+    void WriteHeader();
+    std::size_t Free() const noexcept { return static_cast<std::size_t>(end_ - next_); }
+
+    /// Free space in memory.
+    std::uint8_t* next_ = nullptr;
+    std::uint8_t* end_ = nullptr;
+
+private:
+    void Write(const void* buffer, std::size_t count) {
+        if (count <= Free()) {
+            if (count)
+                std::memcpy(next_, buffer, count);
+            next_ += count;
+        } else {
+            WriteBuf(buffer, count);
+        }
+    }
+    void WriteLength(std::size_t length);
+
+    std::int32_t options_;
+};
+
+/// Writes an image to a stream it does not own. Bytes wait in the buffer
+/// until it is full, Flush is called or the writer goes; a write larger than
+/// the free space goes straight to the stream after the buffered bytes.
+class TStmXmlWriter final : public TBinXmlWriter {
+public:
+    TStmXmlWriter(rt::TStream& stream, std::int32_t options,
+                  std::size_t bufferSize = kBinaryBufferSize);
+    /// Writes what is still buffered, ignoring a failure: after an error the
+    /// stream keeps what had been written. The success path calls Flush.
+    ~TStmXmlWriter() override;
+
+    void WriteBuf(const void* buffer, std::size_t count) override;
+    /// Writes the buffered bytes now; raises the stream's write error.
+    void Flush();
+
+private:
+    rt::TStream& stream_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+};
+
+/// Builds an image in a string, which grows as needed.
+class TStrXmlWriter final : public TBinXmlWriter {
+public:
+    explicit TStrXmlWriter(std::int32_t options, std::size_t initialSize = kBinaryBufferSize);
+
+    void WriteBuf(const void* buffer, std::size_t count) override;
+    /// The bytes written; the writer must not be used afterwards.
+    std::string Finish();
+
+private:
+    std::size_t Used() const noexcept {
+        return static_cast<std::size_t>(next_ -
+                                        reinterpret_cast<const std::uint8_t*>(data_.data()));
+    }
+    void SetWindow(std::size_t used) noexcept;
+
+    std::string data_;
+};
+
+} // namespace ruz

@@ -1,0 +1,96 @@
+// Internal: the buffered, encoding-converting writers behind text XML out.
+//
+// A saver takes 8-bit text of the process code page in pieces and converts
+// each piece straight into a byte buffer of a size fixed at creation, in the
+// output code page. Every process-code-page character needs at most three
+// bytes in any output code page, so a piece of at most a third of the free
+// space always fits; longer text is cut into such pieces.
+#pragma once
+
+#include "runtime/codepage.h"
+#include "runtime/stream.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace ruz {
+
+class TXmlSaver {
+public:
+    /// Documents are saved through a buffer of this size.
+    static constexpr std::size_t kDocumentBufferSize = 4096;
+
+    TXmlSaver(const TXmlSaver&) = delete;
+    TXmlSaver& operator=(const TXmlSaver&) = delete;
+    virtual ~TXmlSaver();
+
+    /// UTF-8 (65001) until changed.
+    std::uint16_t OutputCodePage() const noexcept { return codePage_; }
+    /// UTF-8 or a single-byte code page of the run time. Raises EConvertError
+    /// "Code page %d is not supported" for any other.
+    void SetOutputCodePage(std::uint16_t codePage);
+
+    /// Converts and buffers a piece of text.
+    virtual void EmitText(std::string_view text) = 0;
+    /// Hands the buffered bytes to the destination and empties the buffer.
+    virtual void Flush() = 0;
+
+    /// Converts `count` characters into the buffer, flushing first when they
+    /// might not fit, and in pieces of a third of the buffer when they are
+    /// more than that.
+    void PutChars(const char* chars, std::size_t count);
+
+    std::size_t BufferSize() const noexcept { return size_; }
+    std::size_t WritePosition() const noexcept { return position_; }
+    std::size_t FreeSpace() const noexcept { return free_; }
+
+protected:
+    /// `bufferSize` is at least 3 (one character of any code page).
+    explicit TXmlSaver(std::size_t bufferSize);
+
+    /// The converted bytes not yet flushed.
+    std::string_view UsedBytes() const noexcept {
+        return {reinterpret_cast<const char*>(buffer_.get()), position_};
+    }
+    /// Forgets the buffered bytes.
+    void ResetBuffer() noexcept {
+        position_ = 0;
+        free_ = size_;
+    }
+
+private:
+    void Convert(const char* chars, std::size_t count) noexcept;
+
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t size_;
+    std::size_t position_ = 0;
+    std::size_t free_;
+    std::uint16_t codePage_ = rt::CodePageUtf8;
+    // Process code page to output code page for single-byte output; null
+    // while the output is UTF-8.
+    const std::array<char, 256>* singleByte_ = nullptr;
+};
+
+/// A saver into a stream it does not own.
+class TXmlStmSaver final : public TXmlSaver {
+public:
+    explicit TXmlStmSaver(rt::TStream& stream, std::size_t bufferSize = kDocumentBufferSize)
+        : TXmlSaver(bufferSize), stream_(stream) {}
+    /// Flushes what is left. A destructor must not raise, so a failure here
+    /// is dropped: callers that want to see it call Flush before; this one
+    /// only saves what an error left in the buffer.
+    ~TXmlStmSaver() override;
+
+    void EmitText(std::string_view text) override { PutChars(text.data(), text.size()); }
+    /// Writes the used part of the buffer; raises EWriteError "Stream write
+    /// error" when the stream does not take all of it.
+    void Flush() override;
+
+private:
+    rt::TStream& stream_;
+};
+
+} // namespace ruz

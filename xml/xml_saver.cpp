@@ -1,0 +1,106 @@
+// The buffered savers of text XML.
+#include "xml/internal/xml_saver.h"
+
+#include "runtime/exception.h"
+#include "runtime/format.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ruz {
+namespace {
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+} // namespace
+
+TXmlSaver::TXmlSaver(std::size_t bufferSize)
+    : size_(std::max<std::size_t>(bufferSize, 3)), free_(size_) {
+    // Smaller than one character's worst case, no piece would ever fit.
+    buffer_ = std::make_unique<std::uint8_t[]>(size_);
+}
+
+TXmlSaver::~TXmlSaver() = default;
+
+void TXmlSaver::SetOutputCodePage(std::uint16_t codePage) {
+    if (codePage == rt::CodePageUtf8) {
+        singleByte_ = nullptr;
+    } else {
+        singleByte_ = rt::AnsiToCodePageMap(codePage);
+        if (!singleByte_)
+            rt::Raise<rt::EConvertError>("Code page %d is not supported", {codePage});
+    }
+    codePage_ = codePage;
+}
+
+void TXmlSaver::PutChars(const char* chars, std::size_t count) {
+    if (free_ / 3 < count)
+        Flush();
+    const std::size_t piece = size_ / 3;
+    // Each full piece goes into a freshly flushed buffer, so it fits.
+    while (count > piece) {
+        Convert(chars, piece);
+        Flush();
+        chars += piece;
+        count -= piece;
+    }
+    if (count > 0)
+        Convert(chars, count);
+}
+
+void TXmlSaver::Convert(const char* chars, std::size_t count) noexcept {
+    std::uint8_t* out = buffer_.get() + position_;
+    const std::uint8_t* const start = out;
+    const auto* in = reinterpret_cast<const unsigned char*>(chars);
+    if (singleByte_) {
+        const std::array<char, 256>& map = *singleByte_;
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = static_cast<std::uint8_t>(map[in[i]]);
+        out += count;
+    } else {
+        std::size_t i = 0;
+        while (i < count) {
+            // Markup is mostly ASCII, which UTF-8 keeps as it is: eight such
+            // bytes at a time are copied unchanged.
+            std::uint64_t word;
+            if (count - i >= 8 && (std::memcpy(&word, in + i, 8), (word & kHighBits) == 0)) {
+                std::memcpy(out, in + i, 8);
+                out += 8;
+                i += 8;
+                continue;
+            }
+            const unsigned char c = in[i++];
+            if (c < 0x80) {
+                *out++ = c;
+            } else {
+                const std::string_view utf8 = rt::AnsiCharToUtf8(c);
+                std::memcpy(out, utf8.data(), utf8.size());
+                out += utf8.size();
+            }
+        }
+    }
+    const auto produced = static_cast<std::size_t>(out - start);
+    position_ += produced;
+    free_ -= produced;
+}
+
+TXmlStmSaver::~TXmlStmSaver() {
+    try {
+        Flush();
+    } catch (...) {
+        // The error that ended the save is already on its way; a second one
+        // from the same stream would only hide it.
+    }
+}
+
+void TXmlStmSaver::Flush() {
+    const std::string_view used = UsedBytes();
+    if (used.empty())
+        return;
+    // Emptied before the write: after a failed write the same bytes must not
+    // be written a second time when the saver goes.
+    ResetBuffer();
+    stream_.WriteBuffer(used.data(), used.size());
+}
+
+} // namespace ruz
