@@ -147,18 +147,24 @@ std::string_view TBinXmlReader::ReadView(std::size_t count, std::string& scratch
     return scratch;
 }
 
-std::string TBinXmlReader::ReadUtf8Str() {
+std::string_view TBinXmlReader::ReadUtf8View(std::string& scratch) {
     const std::int32_t count = ReadCount(1);
-    if (count == 0)
-        return {};
-    std::string scratch;
-    std::string_view bytes = ReadView(static_cast<std::size_t>(count), scratch);
+    const std::string_view bytes = ReadView(static_cast<std::size_t>(count), scratch);
     if (IsAscii(bytes))
-        return std::string(bytes);
+        return bytes;
     std::string text;
     if (!Utf8ToAnsi(bytes, text))
         text.clear();
-    return text;
+    scratch = std::move(text);
+    return scratch;
+}
+
+std::string TBinXmlReader::ReadUtf8Str() {
+    std::string scratch;
+    const std::string_view text = ReadUtf8View(scratch);
+    if (text.data() == scratch.data())
+        return scratch;
+    return std::string(text);
 }
 
 std::u16string TBinXmlReader::ReadWideStr() {
@@ -176,6 +182,9 @@ std::string TBinXmlReader::ReadDocStr() {
 
 void TBinXmlReader::ReadValue(rt::Variant& value) {
     const std::int32_t code = ReadPackedInt();
+    // Kind codes are 16-bit: a larger one must not alias a known kind.
+    if (code < 0 || code > 0xFFFF)
+        rt::Raise<rt::Exception>("Error reading value: incorrect type");
     if (const std::size_t size = ScalarPayloadSize(code)) {
         std::uint8_t bytes[8];
         Read(bytes, size);
@@ -194,19 +203,8 @@ void TBinXmlReader::ReadValue(rt::Variant& value) {
         value = rt::Variant::WideString(ReadWideStr());
         return;
     case rt::VariantKind::String: {
-        // Plain ASCII, the common case, goes from the buffer into the value
-        // with a single copy.
-        const std::int32_t count = ReadCount(1);
         std::string scratch;
-        std::string_view bytes = ReadView(static_cast<std::size_t>(count), scratch);
-        if (IsAscii(bytes)) {
-            value = rt::Variant::String(bytes);
-        } else {
-            std::string text;
-            if (!Utf8ToAnsi(bytes, text))
-                text.clear();
-            value = rt::Variant::String(text);
-        }
+        value = rt::Variant::String(ReadUtf8View(scratch));
         return;
     }
     case rt::VariantKind::ByteArray: {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -115,28 +116,30 @@ std::string FullPath(const std::string& path) {
     }
     // Resolve "." and ".." by text, as a path that does not exist yet (a file
     // about to be created) must be resolved too.
-    std::vector<std::string> steps;
+    std::vector<std::string_view> steps;
+    const std::string_view text(joined);
     size_t pos = 0;
-    while (pos <= joined.size()) {
-        size_t slash = joined.find('/', pos);
-        if (slash == std::string::npos)
-            slash = joined.size();
-        std::string step = joined.substr(pos, slash - pos);
+    while (pos <= text.size()) {
+        size_t slash = text.find('/', pos);
+        if (slash == std::string_view::npos)
+            slash = text.size();
+        std::string_view step = text.substr(pos, slash - pos);
         if (step == "..") {
             if (!steps.empty())
                 steps.pop_back();
         } else if (!step.empty() && step != ".") {
-            steps.push_back(std::move(step));
+            steps.push_back(step);
         }
         pos = slash + 1;
     }
     std::string result;
-    for (const auto& step : steps)
-        result += '/' + step;
-    if (result.empty())
-        result = "/";
-    else if (!joined.empty() && joined.back() == '/')
-        result += '/';
+    result.reserve(joined.size() + 1);
+    for (std::string_view step : steps) {
+        result.push_back('/');
+        result.append(step);
+    }
+    if (result.empty() || joined.back() == '/')
+        result.push_back('/');
     return result;
 }
 

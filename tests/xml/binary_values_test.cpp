@@ -138,7 +138,8 @@ TEST(BinaryValues, AnElementWithChildrenStoresItsValueAsUnassigned) {
 }
 
 TEST(BinaryValues, UnknownKindCodesAreErrors) {
-    for (const char* code : {"09", "0A", "0C", "15", "80 FF", "A0 10", "FF FF FF FF FF"}) {
+    for (const char* code : {"09", "0A", "0C", "15", "80 FF", "A0 10", "FF FF FF FF FF",
+                             "FF 02 00 01 00" /* 0x10002: not int16 */}) {
         SCOPED_TRACE(code);
         std::string keep;
         TStrXmlReader reader = ReaderOf(Hex(code) + Hex("00 00 00 00 00 00 00 00"), keep);

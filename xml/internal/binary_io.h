@@ -90,6 +90,10 @@ private:
     /// `count` bytes, straight from the window when it holds them, otherwise
     /// read into `scratch`.
     std::string_view ReadView(std::size_t count, std::string& scratch);
+    /// A UTF-8 string as process-code-page text. Plain ASCII, the common
+    /// case, is handed out where it lies, so that it is copied only once, into
+    /// its final place; other text is decoded into `scratch`.
+    std::string_view ReadUtf8View(std::string& scratch);
 
     std::int32_t options_ = 0;
 };

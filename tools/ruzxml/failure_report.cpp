@@ -1,0 +1,43 @@
+#include "tools/ruzxml/failure_report.h"
+
+#include "runtime/exception.h"
+#include "runtime/std_channels.h"
+
+#include <new>
+#include <string>
+
+namespace ruzxml {
+
+FailureText DescribeFailure(const std::exception_ptr& failure) noexcept {
+    if (!failure)
+        return {"Exception", "Unknown exception"};
+    try {
+        std::rethrow_exception(failure);
+    } catch (const rt::Exception& error) {
+        return {error.ClassName(), error.Message()};
+    } catch (const std::bad_alloc&) {
+        return {"EOutOfMemory", "Out of memory"};
+    } catch (const std::exception& error) {
+        return {"Exception", error.what()};
+    } catch (...) {
+        return {"Exception", "Unknown exception"};
+    }
+}
+
+void ReportFailure(std::string_view file, const std::exception_ptr& failure) noexcept {
+    const FailureText text = DescribeFailure(failure);
+    const std::string_view pieces[] = {file, ": ", text.kind, ": ", text.message, "\n"};
+    try {
+        std::string line;
+        for (std::string_view piece : pieces)
+            line += piece;
+        (void)rt::os::WriteStdChannel(rt::os::StdChannel::Error, line);
+        return;
+    } catch (...) {
+    }
+    // Out of memory: the same line, piece by piece.
+    for (std::string_view piece : pieces)
+        (void)rt::os::WriteStdChannel(rt::os::StdChannel::Error, piece);
+}
+
+} // namespace ruzxml

@@ -1,0 +1,66 @@
+// ruzxml: checks, reformats, converts and lists XML documents with the
+// ruzAzuruz library. Exit code 0 on success, 1 when a file failed to load or
+// to be written, 2 for a command line that cannot be run.
+#include "runtime/std_stream.h"
+#include "tools/ruzxml/arguments.h"
+#include "tools/ruzxml/commands.h"
+#include "tools/ruzxml/failure_report.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kUsageError = 2;
+
+// Help and version are the command's output: a failure to write them is one
+// too.
+int Print(std::string_view text) {
+    rt::TStdStream out(rt::os::StdChannel::Output);
+    const bool written =
+        ruzxml::Attempt(ruzxml::kStdOutName, [&] { out.WriteBuffer(text.data(), text.size()); });
+    return written ? 0 : kFailed;
+}
+
+int RunParsed(const ruzxml::Arguments& arguments) {
+    using ruzxml::Command;
+    switch (arguments.command) {
+    case Command::Check:
+        return ruzxml::RunCheck(arguments);
+    case Command::Format:
+        return ruzxml::RunFormat(arguments);
+    case Command::Binary:
+        return ruzxml::RunBinary(arguments);
+    case Command::Dump:
+        return ruzxml::RunDump(arguments);
+    case Command::Version:
+        return Print("ruzxml " RUZXML_VERSION "\n");
+    case Command::Help:
+        break;
+    }
+    return Print(ruzxml::UsageText());
+}
+
+int Run(int argc, char** argv) {
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    auto parsed = ruzxml::ParseArguments(args);
+    if (const auto* error = std::get_if<ruzxml::UsageError>(&parsed)) {
+        const std::string text =
+            "ruzxml: " + error->reason + "\n" + std::string(ruzxml::UsageText());
+        (void)rt::os::WriteStdChannel(rt::os::StdChannel::Error, text);
+        return kUsageError;
+    }
+    return RunParsed(std::get<ruzxml::Arguments>(parsed));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Each command reports the failures of its files; what is left (memory
+    // running out while the command line is read) is the program's own.
+    int exitCode = kFailed;
+    ruzxml::Attempt("ruzxml", [&] { exitCode = Run(argc, argv); });
+    return exitCode;
+}
