@@ -111,6 +111,11 @@ bool StartsWithByteOrderMark(std::string_view input) {
 } // namespace
 
 void FuzzXmlText(std::string_view input) {
+    // Text that starts with the binary signature loads as the binary form,
+    // whose target covers it (its trees hold what text cannot, such as
+    // attributes of the document itself, which a copy does not take).
+    if (input.size() > 14 && input.starts_with("< binary-xml >"))
+        return;
     for (const bool keepWhitespace : {false, true}) {
         EventLog stringLog, streamLog;
         const Load fromString =
