@@ -22,8 +22,8 @@ public:
     /// "Cannot open file "%s". %s" as TFileStream::OpenRead does.
     static TBufferedFileStream OpenRead(const std::string& path);
 
-    TBufferedFileStream(TBufferedFileStream&&) noexcept = default;
-    TBufferedFileStream& operator=(TBufferedFileStream&&) noexcept = default;
+    // Not movable: the base stream has no move to build on. OpenRead's result
+    // is initialised in place.
 
     std::int64_t Size() override { return file_.Size(); }
     std::int64_t Position() override;
