@@ -3,6 +3,7 @@
 #include "fuzz/targets/fuzz_input.h"
 #include "fuzz/targets/fuzz_values.h"
 #include "runtime/codepage.h"
+#include "runtime/exception.h"
 
 #include <set>
 
@@ -18,10 +19,20 @@ std::string ValueText(const rt::Variant& value) {
     return "(" + DescribeVariant(value) + ")";
 }
 
+// An element's value is the text of its children when it has any, and a
+// child's value may have no text; the error then stands for the value.
+std::string NodeValueText(ruz::IXmlNode& node) {
+    try {
+        return ValueText(node.ReadNodeValue());
+    } catch (const rt::Exception& error) {
+        return "(error: " + error.Message() + ")";
+    }
+}
+
 // What one node shows apart from its children.
 std::string Describe(ruz::IXmlNode& node, bool instructionAttributes) {
-    std::string text = std::to_string(node.NodeKind()) + " <" + node.NameText() + "> " +
-                       ValueText(node.ReadNodeValue());
+    std::string text =
+        std::to_string(node.NodeKind()) + " <" + node.NameText() + "> " + NodeValueText(node);
     if (!instructionAttributes && node.NodeKind() == ruz::kInstructionNode)
         return text;
     const std::int32_t count = node.AttributeCount();
