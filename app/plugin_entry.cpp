@@ -10,8 +10,6 @@
 #include "runtime/local_time.h"
 #include "runtime/variant.h"
 
-#include <new>
-#include <system_error>
 
 namespace vela {
 namespace {
@@ -96,24 +94,6 @@ void LogFailure(const FailureText& failure) noexcept {
 }
 
 } // namespace
-
-FailureText DescribeFailure(const std::exception_ptr& failure) noexcept {
-    if (!failure)
-        return {"Exception", "Unknown exception"};
-    try {
-        std::rethrow_exception(failure);
-    } catch (const rt::Exception& error) {
-        return {error.ClassName(), error.Message()};
-    } catch (const std::bad_alloc&) {
-        return {"EOutOfMemory", "Out of memory"};
-    } catch (const std::system_error& error) {
-        return {"EOSError", error.what()};
-    } catch (const std::exception& error) {
-        return {"Exception", error.what()};
-    } catch (...) {
-        return {"Exception", "Unknown exception"};
-    }
-}
 
 int RunPlugin() noexcept {
     try {

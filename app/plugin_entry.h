@@ -4,8 +4,7 @@
 // failures are caught.
 #pragma once
 
-#include <exception>
-#include <string_view>
+#include "runtime/failure_text.h"
 
 namespace vela {
 
@@ -13,17 +12,8 @@ namespace vela {
 /// failure, which is logged first as one ERRX line "<kind>: <message>".
 int RunPlugin() noexcept;
 
-/// Kind name and message of a caught failure, as the ERRX line shows them.
-/// The texts live as long as the exception does.
-struct FailureText {
-    std::string_view kind;
-    std::string_view message;
-};
-
-/// Names any exception: an error of the run time by its own class name,
-/// std::bad_alloc as EOutOfMemory, std::system_error as EOSError, any other
-/// std::exception as Exception with its what(), anything else as Exception
-/// "Unknown exception".
-FailureText DescribeFailure(const std::exception_ptr& failure) noexcept;
+/// The entry names failures as the run time does (runtime/failure_text.h).
+using rt::DescribeFailure;
+using rt::FailureText;
 
 } // namespace vela

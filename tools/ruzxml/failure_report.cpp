@@ -1,28 +1,10 @@
 #include "tools/ruzxml/failure_report.h"
 
-#include "runtime/exception.h"
 #include "runtime/std_channels.h"
 
-#include <new>
 #include <string>
 
 namespace ruzxml {
-
-FailureText DescribeFailure(const std::exception_ptr& failure) noexcept {
-    if (!failure)
-        return {"Exception", "Unknown exception"};
-    try {
-        std::rethrow_exception(failure);
-    } catch (const rt::Exception& error) {
-        return {error.ClassName(), error.Message()};
-    } catch (const std::bad_alloc&) {
-        return {"EOutOfMemory", "Out of memory"};
-    } catch (const std::exception& error) {
-        return {"Exception", error.what()};
-    } catch (...) {
-        return {"Exception", "Unknown exception"};
-    }
-}
 
 void ReportFailure(std::string_view file, const std::exception_ptr& failure) noexcept {
     const FailureText text = DescribeFailure(failure);

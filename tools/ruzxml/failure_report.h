@@ -3,6 +3,8 @@
 // library raised them.
 #pragma once
 
+#include "runtime/failure_text.h"
+
 #include <exception>
 #include <string_view>
 
@@ -11,17 +13,8 @@ namespace ruzxml {
 /// The name standing for standard output where a line names a file.
 inline constexpr std::string_view kStdOutName = "<stdout>";
 
-/// Kind name and message of a caught failure. The texts live as long as the
-/// exception does.
-struct FailureText {
-    std::string_view kind;
-    std::string_view message;
-};
-
-/// An error of the run time by its own class name, std::bad_alloc as
-/// EOutOfMemory, any other std::exception as Exception with its what(),
-/// anything else as Exception "Unknown exception".
-FailureText DescribeFailure(const std::exception_ptr& failure) noexcept;
+using rt::DescribeFailure;
+using rt::FailureText;
 
 /// Writes the failure's line for `file`. Never fails, also when memory has
 /// run out; a line that cannot be written is lost.
