@@ -20,8 +20,6 @@ fi
 seconds="$1"
 shift
 
-bash scripts/setup.sh
-
 # clang and its fuzzing run time, which the rest of the build does not need.
 fuzzer_lib() {
     local lib
@@ -35,21 +33,7 @@ elif ! fuzzer_lib; then
     major="$(clang++ -dumpversion | cut -d. -f1)"
     need=("libclang-rt-${major}-dev")
 fi
-if [ ${#need[@]} -gt 0 ]; then
-    echo "Installing: ${need[*]}"
-    sudo_cmd=()
-    if [ "$(id -u)" -ne 0 ]; then
-        if command -v sudo >/dev/null 2>&1; then
-            sudo_cmd=(sudo)
-        else
-            echo "Please install as root: apt-get install ${need[*]}" >&2
-            exit 1
-        fi
-    fi
-    export DEBIAN_FRONTEND=noninteractive
-    "${sudo_cmd[@]}" apt-get update -qq
-    "${sudo_cmd[@]}" apt-get install -y -qq "${need[@]}"
-fi
+bash scripts/setup.sh "${need[@]}"
 
 if [ $# -gt 0 ]; then
     targets=("$@")

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Installs what the build needs when it is missing (Debian/Ubuntu, as root or
-# through sudo). Does nothing when everything is present.
+# through sudo), plus any packages named as arguments (scripts that need more
+# than the build, such as the fuzz script, pass theirs). Does nothing when
+# everything is present.
+#
+#   bash scripts/setup.sh [PACKAGE...]
 set -euo pipefail
 
-need=()
+need=("$@")
 command -v cmake >/dev/null 2>&1 || need+=(cmake)
 command -v g++ >/dev/null 2>&1 || need+=(g++)
 command -v ninja >/dev/null 2>&1 || need+=(ninja-build)
