@@ -5,6 +5,10 @@
 #
 #   bash scripts/fuzz.sh SECONDS [TARGET...]
 #
+# FUZZ_RUNS=N stops a target after N executions even before SECONDS, and
+# FUZZ_SEED=S fixes the random seed: with both, a run is repeatable (CI's
+# smoke run uses them so that it never depends on the machine's speed).
+#
 # New corpus entries go to build/fuzz/corpus/<target>/ (scratch; copy an
 # entry into fuzz/corpus/<target>/ only to keep it). An input that crashes,
 # leaks, hangs or runs out of memory lands in fuzz/regressions/<target>/,
@@ -55,6 +59,12 @@ for target in "${targets[@]}"; do
     mkdir -p "$scratch" "$regressions"
     options=(-max_total_time="$seconds" -print_final_stats=1 -timeout=30 -rss_limit_mb=2048
              -artifact_prefix="$regressions/")
+    if [ -n "${FUZZ_RUNS:-}" ]; then
+        options+=(-runs="$FUZZ_RUNS")
+    fi
+    if [ -n "${FUZZ_SEED:-}" ]; then
+        options+=(-seed="$FUZZ_SEED")
+    fi
     # A target's own dictionary, else the one of its family (xml_text: xml.dict).
     for dict in "fuzz/dict/$target.dict" "fuzz/dict/${target%%_*}.dict"; do
         if [ -f "$dict" ]; then
