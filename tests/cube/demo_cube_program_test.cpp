@@ -201,6 +201,25 @@ TEST(DemoCubeProgramFailure, EachFailureIsOneErrorLineAfterTheLinesBeforeIt) {
     }
 }
 
+TEST_F(DemoCubeProgram, RunningOutOfMemoryEndsWithOneErrorLine) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
+#else
+    // A 24 MiB text cannot be held twice within 32 MiB of address space.
+    const std::string config = WriteConfig(
+        ConfigText("<dataMode>loadDemo</dataMode><pad>" + std::string(24u << 20, 'x') + "</pad>"));
+    const ProgramResult result =
+        RunProgram({"/bin/sh", "-c", "ulimit -v 32768 && exec \"$0\" \"configFile=$1\"",
+                    VELA_PROGRAM_PATH, config},
+                   dir_.Path().string());
+    EXPECT_EQ(MaskTimeStamps(result.out),
+              CommandLine(config) + ErrorLine("EOutOfMemory", "Out of memory"));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(FilesIn(dir_), std::set<std::string>{"config.xml"});
+#endif
+}
+
 // The host ends while the program waits for its configuration: a named pipe
 // that nobody writes keeps the load waiting until the watchdog ends it.
 TEST_F(DemoCubeProgram, HostEndingDuringTheLoadEndsTheProgramWithoutAnotherLine) {

@@ -1,0 +1,55 @@
+// Growth of the parse with breadth: one element with N attributes, and N
+// sibling elements with N distinct names. Both should fit a linear model
+// (the "BigO" line of the report); a quadratic attribute check or a name
+// table that stops growing shows up as N^2.
+#include "xml/ruzAzuruz.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+std::string WideElement(std::int64_t attributes) {
+    std::string text = "<a";
+    for (std::int64_t i = 0; i < attributes; ++i)
+        text += " n" + std::to_string(i) + "='" + std::to_string(i) + "'";
+    return text + "/>";
+}
+
+std::string ManyNames(std::int64_t names) {
+    std::string text = "<r>";
+    for (std::int64_t i = 0; i < names; ++i)
+        text += "<e" + std::to_string(i) + "/>";
+    return text + "</r>";
+}
+
+void Load(benchmark::State& state, const std::string& text) {
+    for (auto _ : state) {
+        ruz::Ref<ruz::IXmlDocument> document = ruz::NewXmlDocument();
+        document->ReadFromString(text);
+        benchmark::DoNotOptimize(document.get());
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void BM_ParseAttributes(benchmark::State& state) {
+    Load(state, WideElement(state.range(0)));
+}
+BENCHMARK(BM_ParseAttributes)
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 18)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+void BM_ParseDistinctNames(benchmark::State& state) {
+    Load(state, ManyNames(state.range(0)));
+}
+BENCHMARK(BM_ParseDistinctNames)
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 19)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+} // namespace
