@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -101,6 +102,9 @@ void TimeLoads(benchmark::State& state, std::size_t bytes, Load load) {
     for (auto _ : state) {
         state.PauseTiming();
         doc = nullptr;
+        // The allocator may put off part of that free until the next large
+        // request; one here keeps the deferred work out of the timed load.
+        benchmark::DoNotOptimize(std::make_unique<char[]>(1 << 20).get());
         doc = NewXmlDocument();
         state.ResumeTiming();
         try {

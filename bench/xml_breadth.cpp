@@ -17,10 +17,12 @@ std::string WideElement(std::int64_t attributes) {
     return text + "/>";
 }
 
-std::string ManyNames(std::int64_t names) {
+// N elements named e0, e1, ... or, for comparison, N elements with names of
+// the same length that repeat: the difference is the name table's share.
+std::string ManyNames(std::int64_t names, bool distinct) {
     std::string text = "<r>";
     for (std::int64_t i = 0; i < names; ++i)
-        text += "<e" + std::to_string(i) + "/>";
+        text += "<e" + std::to_string(distinct ? i : i % 64 + 10000000) + "/>";
     return text + "</r>";
 }
 
@@ -44,9 +46,18 @@ BENCHMARK(BM_ParseAttributes)
     ->Complexity();
 
 void BM_ParseDistinctNames(benchmark::State& state) {
-    Load(state, ManyNames(state.range(0)));
+    Load(state, ManyNames(state.range(0), true));
 }
 BENCHMARK(BM_ParseDistinctNames)
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 19)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+void BM_ParseRepeatedNames(benchmark::State& state) {
+    Load(state, ManyNames(state.range(0), false));
+}
+BENCHMARK(BM_ParseRepeatedNames)
     ->RangeMultiplier(4)
     ->Range(1 << 10, 1 << 19)
     ->Unit(benchmark::kMillisecond)
