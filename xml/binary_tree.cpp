@@ -248,6 +248,7 @@ void WriteBody(const TXmlNode& node, TBinXmlWriter& writer) {
 }
 
 void ReadBody(TXmlNode& node, TBinXmlReader& reader) {
+    node.NameTable().IndexHashes();
     TTreeReader tree(reader, node.NameTable());
     tree.ReadAttributes(node);
     tree.ReadChildren(node);
@@ -262,6 +263,7 @@ void WriteNodeList(const TXmlNodeList& list, TBinXmlWriter& writer) {
 
 void ReadNodeList(TXmlNodeList& list, std::int32_t count, TXmlNameTable& table,
                   TBinXmlReader& reader) {
+    table.IndexHashes();
     TTreeReader tree(reader, table);
     tree.Open(list, count);
     tree.Run();

@@ -38,7 +38,7 @@ Ref<TXmlNameTable> TXmlNameTable::Create(std::uint32_t bucketCount) {
 
 TXmlNameTable::TXmlNameTable(std::uint32_t bucketCount)
     : TXmlBase(TXmlClass::NameTable), buckets_(bucketCount ? bucketCount : 1),
-      byText_(kInitialSlots, TextSlot{nullptr, 0}), byHash_(kInitialSlots, HashSlot{nullptr, 0}),
+      byText_(kInitialSlots, TextSlot{nullptr, 0}),
       // The text index must not be predictable from the names alone, or a
       // document could be crafted whose names all land in one probe chain.
       seed_(Mix(reinterpret_cast<std::uintptr_t>(this) ^ 0x9e3779b97f4a7c15ULL)) {
@@ -81,7 +81,8 @@ XmlNameId TXmlNameTable::NameToId(std::string_view name) {
     const TXmlNameEntry* entry = NewEntry(name, hash);
     bucket.push_back(entry);
     IndexByText(entry, strong);
-    IndexByHash(entry, hash);
+    if (!byHash_.empty())
+        IndexByHash(entry, hash);
     ++count_;
     return entry;
 }
@@ -112,7 +113,7 @@ const TXmlNameEntry* TXmlNameTable::NewEntry(std::string_view name, std::uint32_
 void TXmlNameTable::GrowIndexes() {
     // Both new arrays exist before anything changes; the rest cannot fail.
     std::vector<TextSlot> oldText(byText_.size() * 2, TextSlot{nullptr, 0});
-    std::vector<HashSlot> oldHash(byHash_.size() * 2, HashSlot{nullptr, 0});
+    std::vector<HashSlot> oldHash(byHash_.empty() ? 0 : byText_.size() * 2, HashSlot{nullptr, 0});
     oldText.swap(byText_);
     oldHash.swap(byHash_);
     for (const TextSlot& slot : oldText)
@@ -146,7 +147,25 @@ void TXmlNameTable::IndexByHash(const TXmlNameEntry* entry, std::uint32_t hash) 
     }
 }
 
+void TXmlNameTable::IndexHashes() {
+    if (!byHash_.empty())
+        return;
+    std::vector<HashSlot> slots(byText_.size(), HashSlot{nullptr, 0});
+    slots.swap(byHash_);
+    // Names of one hash share a bucket, in insertion order: the first one
+    // met there is the one that answers for the hash.
+    for (const std::vector<XmlNameId>& bucket : buckets_)
+        for (XmlNameId id : bucket)
+            IndexByHash(id, id->hash);
+}
+
 XmlNameId TXmlNameTable::IdOfHash(std::uint32_t hash) const noexcept {
+    if (byHash_.empty()) {
+        for (XmlNameId id : buckets_[hash % buckets_.size()])
+            if (id->hash == hash)
+                return id;
+        return nullptr;
+    }
     const std::size_t mask = byHash_.size() - 1;
     for (std::size_t i = Mix(hash ^ seed_) & mask;; i = (i + 1) & mask) {
         const HashSlot& slot = byHash_[i];

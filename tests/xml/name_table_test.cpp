@@ -76,12 +76,22 @@ TEST(NameTable, NamesOfEqualHashAreToldApartAndTheFirstAnswersForTheHash) {
     XmlNameId two = table->NameToId(second);
     EXPECT_NE(one, two);
     EXPECT_EQ(table->NameToId(second), two);
+    // The same answers from the bucket scan, from the index built later, and
+    // for names interned once the index exists.
     EXPECT_EQ(table->IdOfHash(NameHash(first)), one);
     EXPECT_EQ(table->IdOfHash(12345u), nullptr);
+    table->IndexHashes();
+    EXPECT_EQ(table->IdOfHash(NameHash(first)), one);
+    EXPECT_EQ(table->IdOfHash(12345u), nullptr);
+    EXPECT_EQ(table->IdOfHash(NameHash("#text")), table->TextId());
     auto bucket = table->Bucket(NameHash(first) % 499);
     ASSERT_EQ(bucket.size(), 2u);
     EXPECT_EQ(bucket[0], one);
     EXPECT_EQ(bucket[1], two);
+    for (int i = 0; i < 1000; ++i) // past a growth of the index
+        table->NameToId("m" + std::to_string(i));
+    EXPECT_EQ(table->IdOfHash(NameHash(first)), one);
+    EXPECT_EQ(table->IdOfHash(NameHash("m999"))->View(), "m999");
 }
 
 TEST(NameTable, ManyNamesKeepTheirIdsAndBucketOrder) {

@@ -1,7 +1,8 @@
 // Internal: the name table. Names live in buckets by NameHash (bucket order
 // and insertion order are what the binary form writes and reads back); an
 // index of our own finds a name in constant time however many there are, and
-// a second one maps a NameHash to the first name interned with it.
+// a second one, built only once the binary reader asks for it, maps a
+// NameHash to the first name interned with it.
 #pragma once
 
 #include "xml/internal/object.h"
@@ -48,8 +49,12 @@ public:
     std::string IdToName(XmlNameId id) const { return std::string(NameView(id)); }
     std::uint32_t HashOfId(XmlNameId id) const noexcept { return id ? id->hash : 0; }
     /// The first name in insertion order whose NameHash is `hash`; null when
-    /// there is none.
+    /// there is none. Constant time after IndexHashes, a scan of the hash's
+    /// bucket before.
     XmlNameId IdOfHash(std::uint32_t hash) const noexcept;
+    /// Builds the index that IdOfHash uses and keeps it from then on. Text
+    /// loads never look names up by hash, so they do not pay for it.
+    void IndexHashes();
 
     // The fixed names, read afresh at each request.
     XmlNameId TextId() const noexcept { return fixed_[0]; }
@@ -110,7 +115,7 @@ private:
 
     // Open-addressing indexes (power-of-two sizes, null entry = free slot).
     std::vector<TextSlot> byText_;
-    std::vector<HashSlot> byHash_;
+    std::vector<HashSlot> byHash_; // empty until IndexHashes
     std::uint64_t seed_;
 };
 
