@@ -10,7 +10,6 @@
 #include "runtime/local_time.h"
 #include "runtime/variant.h"
 
-
 namespace vela {
 namespace {
 
