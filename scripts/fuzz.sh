@@ -6,8 +6,9 @@
 #   bash scripts/fuzz.sh SECONDS [TARGET...]
 #
 # FUZZ_RUNS=N stops a target after N executions even before SECONDS, and
-# FUZZ_SEED=S fixes the random seed: with both, a run is repeatable (CI's
-# smoke run uses them so that it never depends on the machine's speed).
+# FUZZ_SEED=S fixes the random seed: with both, a run does a fixed amount of
+# work whatever the machine's speed and draws nearly the same inputs each
+# time (CI's smoke run uses them).
 #
 # New corpus entries go to build/fuzz/corpus/<target>/ (scratch; copy an
 # entry into fuzz/corpus/<target>/ only to keep it). An input that crashes,
