@@ -36,31 +36,24 @@ void Load(benchmark::State& state, const std::string& text) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// Sizes from 1,024 up by factors of 4, for the complexity fit.
+void Sizes(benchmark::internal::Benchmark* b, std::int64_t largest) {
+    b->RangeMultiplier(4)->Range(1 << 10, largest)->Unit(benchmark::kMillisecond)->Complexity();
+}
+
 void BM_ParseAttributes(benchmark::State& state) {
     Load(state, WideElement(state.range(0)));
 }
-BENCHMARK(BM_ParseAttributes)
-    ->RangeMultiplier(4)
-    ->Range(1 << 10, 1 << 18)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
+BENCHMARK(BM_ParseAttributes)->Apply([](auto* b) { Sizes(b, 1 << 18); });
 
 void BM_ParseDistinctNames(benchmark::State& state) {
     Load(state, ManyNames(state.range(0), true));
 }
-BENCHMARK(BM_ParseDistinctNames)
-    ->RangeMultiplier(4)
-    ->Range(1 << 10, 1 << 19)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
+BENCHMARK(BM_ParseDistinctNames)->Apply([](auto* b) { Sizes(b, 1 << 19); });
 
 void BM_ParseRepeatedNames(benchmark::State& state) {
     Load(state, ManyNames(state.range(0), false));
 }
-BENCHMARK(BM_ParseRepeatedNames)
-    ->RangeMultiplier(4)
-    ->Range(1 << 10, 1 << 19)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
+BENCHMARK(BM_ParseRepeatedNames)->Apply([](auto* b) { Sizes(b, 1 << 19); });
 
 } // namespace
