@@ -86,10 +86,13 @@ void TXmlNodeList::EnsureRoom() {
         Reserve(NextCapacity(capacity_));
 }
 
-void TXmlNodeList::Leave(TXmlNode* node) const noexcept {
+void TXmlNodeList::Leave(TXmlNode* node, bool stillListed) const noexcept {
     // A node listed twice, or moved on from a list its parent has left, may
     // have another parent by now; only a link to this owner is ours to clear.
-    if (childList_ && owner_ && node->parent_ == owner_)
+    // A node that still holds another slot here keeps it: adoption reads the
+    // link to see that the owner holds the node, and without it the owner
+    // could move into the node uncopied (a cycle).
+    if (childList_ && owner_ && node->parent_ == owner_ && !stillListed)
         node->parent_ = nullptr;
     node->Release();
 }
@@ -98,7 +101,7 @@ void TXmlNodeList::ClearItems() noexcept {
     const std::int32_t n = count_;
     count_ = 0;
     for (std::int32_t i = 0; i < n; ++i)
-        Leave(items_[i]);
+        Leave(items_[i], false);
 }
 
 void TXmlNodeList::Orphan() noexcept {
@@ -115,7 +118,7 @@ void TXmlNodeList::DeleteItem(std::int32_t index) {
     std::memmove(items_ + index, items_ + index + 1,
                  sizeof(TXmlNode*) * std::size_t(count_ - index - 1));
     --count_;
-    Leave(node);
+    Leave(node, IndexOfItem(node) >= 0);
 }
 
 void TXmlNodeList::RemoveItemsIf(bool (*remove)(const TXmlNode& node)) noexcept {
@@ -124,8 +127,9 @@ void TXmlNodeList::RemoveItemsIf(bool (*remove)(const TXmlNode& node)) noexcept 
     for (std::int32_t i = 0; i < n; ++i) {
         TXmlNode* node = items_[i];
         if (remove(*node)) {
+            // The test reads the node alone, so all its slots go together.
             --count_;
-            Leave(node);
+            Leave(node, false);
         } else {
             items_[kept++] = node;
         }
@@ -191,7 +195,7 @@ TXmlNode* TXmlNodeList::ReplaceItem(std::int32_t index, TXmlNode* node) {
     item->AddRef();
     if (childList_ && owner_)
         item->parent_ = owner_;
-    Leave(previous);
+    Leave(previous, IndexOfItem(previous) >= 0);
     return item;
 }
 

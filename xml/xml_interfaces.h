@@ -108,15 +108,19 @@ public:
     Ref<IXmlDocument> Document();
     /// Created on first use.
     Ref<IXmlNodeList> ChildList();
-    /// Appends the node; a node that has another parent or another name table
-    /// is copied and the copy appended. An empty reference does nothing.
+    /// Appends the node; a node that has another parent or another name table,
+    /// or that holds this node in its subtree, is copied and the copy
+    /// appended. A child of this node goes in again as it is (it then stands
+    /// twice). An empty reference does nothing.
     void AttachChild(const Ref<IXmlNode>& node);
     /// Inserts before `before`, or appends when `before` is not a child.
     void AttachChildBefore(const Ref<IXmlNode>& node, const Ref<IXmlNode>& before);
     /// Puts `node` in the place of the child `old`; nothing when `old` is no
     /// child.
     void SubstituteChild(const Ref<IXmlNode>& node, const Ref<IXmlNode>& old);
-    /// The index the child had, or -1 when it was not a child.
+    /// The index the child had, or -1 when it was not a child. The child
+    /// keeps this node as its parent while it still stands in another slot
+    /// here (so that it can never be made to hold this node uncopied).
     std::int32_t DetachChild(const Ref<IXmlNode>& child);
     /// Nothing happens unless both are children.
     void SwapChildren(const Ref<IXmlNode>& a, const Ref<IXmlNode>& b);

@@ -122,6 +122,50 @@ TEST(NodeList, AdoptionNeverMakesACycle) {
     EXPECT_NE(lone->ChildList()->ItemAt(0), lone);
 }
 
+TEST(NodeList, ANodeListedTwiceKeepsItsParentUntilItsLastSlotGoes) {
+    // A node in two slots of one list that leaves one of them still sits in
+    // the other: were its parent link cleared, the owner could be moved into
+    // it uncopied and the two would hold each other.
+    struct Case {
+        const char* name;
+        void (*leaveOneSlot)(IXmlElement& owner, IXmlElement& twice, IXmlElement& other);
+    };
+    const Case cases[] = {
+        {"DetachChild",
+         [](IXmlElement& owner, IXmlElement& twice, IXmlElement&) {
+             EXPECT_EQ(owner.DetachChild(Ref<IXmlNode>(&twice)), 0);
+         }},
+        {"SubstituteChild",
+         [](IXmlElement& owner, IXmlElement& twice, IXmlElement& other) {
+             owner.SubstituteChild(Ref<IXmlNode>(&other), Ref<IXmlNode>(&twice));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<IXmlDocument> doc = NewXmlDocument();
+        Ref<IXmlElement> owner = doc->MakeElement("o");
+        Ref<IXmlElement> twice = doc->MakeElement("x");
+        Ref<IXmlElement> other = doc->MakeElement("y");
+        owner->AttachChild(twice);
+        owner->AttachChild(twice);
+        c.leaveOneSlot(*owner, *twice, *other);
+        ASSERT_EQ(twice->Parent(), owner);
+
+        twice->AttachChild(owner);
+        Ref<IXmlNode> inside = twice->ChildList()->ItemAt(0);
+        EXPECT_NE(inside, owner);
+        EXPECT_EQ(owner->Parent(), nullptr);
+        // Finite walks: the copy holds what `owner` held at the time.
+        EXPECT_NE(twice->MarkupText().find("<o>"), std::string::npos);
+        EXPECT_EQ(twice->Duplicate(true)->ChildList()->ItemAt(0)->NameText(), "o");
+
+        // Its last slot gone, the node is parentless.
+        owner->ClearChildren();
+        EXPECT_EQ(twice->Parent(), nullptr);
+        EXPECT_EQ(owner->ChildList()->ItemCount(), 0);
+    }
+}
+
 TEST(NodeList, SelectionListsLeaveParentsAlone) {
     Ref<IXmlDocument> doc = NewXmlDocument();
     Ref<IXmlElement> root = doc->AddElement("r");

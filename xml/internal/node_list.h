@@ -61,7 +61,8 @@ public:
     /// table, otherwise a deep copy moved to the owner's table goes in its
     /// place. Null does nothing. Returns the node now in the list.
     TXmlNode* InsertItem(TXmlNode* node, std::int32_t index = -1);
-    /// IndexOfItem, then DeleteItem; the index it had, or -1.
+    /// IndexOfItem, then DeleteItem; the index it had, or -1. A node listed
+    /// more than once keeps its parent link until its last slot goes.
     std::int32_t RemoveItem(const TXmlNode* node);
     /// The adopted node replaces the item at `index`, which leaves as by
     /// DeleteItem. Null does nothing. Returns the node now in the slot.
@@ -82,7 +83,8 @@ private:
     /// `keep` holds a copy alive until the list has taken it.
     TXmlNode* Adopt(TXmlNode* node, Ref<TXmlNode>& keep) const;
     void EnsureRoom();
-    void Leave(TXmlNode* node) const noexcept;
+    /// Releases a node that left a slot; its parent link goes with its last slot.
+    void Leave(TXmlNode* node, bool stillListed) const noexcept;
     /// The owner goes: its children stay listed but parentless.
     void Orphan() noexcept;
 
