@@ -38,7 +38,7 @@ Ref<TXmlNameTable> TXmlNameTable::Create(std::uint32_t bucketCount) {
 
 TXmlNameTable::TXmlNameTable(std::uint32_t bucketCount)
     : TXmlBase(TXmlClass::NameTable), buckets_(bucketCount ? bucketCount : 1),
-      byText_(kInitialSlots, TextSlot{nullptr, 0}),
+      byText_(kInitialSlots, TextSlot{nullptr, 0, 0}),
       // The text index must not be predictable from the names alone, or a
       // document could be crafted whose names all land in one probe chain.
       seed_(Mix(reinterpret_cast<std::uintptr_t>(this) ^ 0x9e3779b97f4a7c15ULL)) {
@@ -52,14 +52,15 @@ std::uint64_t TXmlNameTable::StrongHash(std::string_view name) const noexcept {
     return Mix(h ^ name.size());
 }
 
-XmlNameId TXmlNameTable::Find(std::string_view name, std::uint64_t strong) const noexcept {
+TXmlNameTable::TextSlot* TXmlNameTable::Find(std::string_view name,
+                                             std::uint64_t strong) noexcept {
     const std::size_t mask = byText_.size() - 1;
     for (std::size_t i = strong & mask;; i = (i + 1) & mask) {
-        const TextSlot& slot = byText_[i];
+        TextSlot& slot = byText_[i];
         if (!slot.entry)
             return nullptr;
         if (slot.strong == strong && slot.entry->View() == name)
-            return slot.entry;
+            return &slot;
     }
 }
 
@@ -67,20 +68,28 @@ XmlNameId TXmlNameTable::NameToId(std::string_view name) {
     if (name.empty())
         return nullptr;
     const std::uint64_t strong = StrongHash(name);
-    if (XmlNameId found = Find(name, strong))
-        return found;
+    TextSlot* known = Find(name, strong);
+    if (known && known->generation == generation_)
+        return known->entry;
 
     // Reserve everything first so that a failure leaves the table unchanged.
-    if (static_cast<std::size_t>(count_ + 1) * 4 > byText_.size() * 3)
+    if (!known && (entries_.size() + 1) * 4 > byText_.size() * 3)
         GrowIndexes();
-    const std::uint32_t hash = NameHash(name);
+    const std::uint32_t hash = known ? known->entry->hash : NameHash(name);
     std::vector<XmlNameId>& bucket = buckets_[hash % buckets_.size()];
     if (bucket.size() == bucket.capacity())
         bucket.reserve(bucket.size() < 4 ? 4
                                          : bucket.size() * 2); // exact reserves would copy per name
-    const TXmlNameEntry* entry = NewEntry(name, hash);
+    const TXmlNameEntry* entry;
+    if (known) {
+        // A name of an earlier generation comes back with its old record.
+        entry = known->entry;
+        known->generation = generation_;
+    } else {
+        entry = NewEntry(name, hash);
+        IndexByText({entry, strong, generation_});
+    }
     bucket.push_back(entry);
-    IndexByText(entry, strong);
     if (!byHash_.empty())
         IndexByHash(entry, hash);
     ++count_;
@@ -112,13 +121,13 @@ const TXmlNameEntry* TXmlNameTable::NewEntry(std::string_view name, std::uint32_
 
 void TXmlNameTable::GrowIndexes() {
     // Both new arrays exist before anything changes; the rest cannot fail.
-    std::vector<TextSlot> oldText(byText_.size() * 2, TextSlot{nullptr, 0});
+    std::vector<TextSlot> oldText(byText_.size() * 2, TextSlot{nullptr, 0, 0});
     std::vector<HashSlot> oldHash(byHash_.empty() ? 0 : byText_.size() * 2, HashSlot{nullptr, 0});
     oldText.swap(byText_);
     oldHash.swap(byHash_);
     for (const TextSlot& slot : oldText)
         if (slot.entry)
-            IndexByText(slot.entry, slot.strong);
+            IndexByText(slot);
     // Each hash is held once, by the first name interned with it; moving
     // those slots keeps "first interned wins".
     for (const HashSlot& slot : oldHash)
@@ -126,12 +135,12 @@ void TXmlNameTable::GrowIndexes() {
             IndexByHash(slot.entry, slot.hash);
 }
 
-void TXmlNameTable::IndexByText(const TXmlNameEntry* entry, std::uint64_t strong) noexcept {
+void TXmlNameTable::IndexByText(const TextSlot& slot) noexcept {
     const std::size_t mask = byText_.size() - 1;
-    std::size_t i = strong & mask;
+    std::size_t i = slot.strong & mask;
     while (byText_[i].entry)
         i = (i + 1) & mask;
-    byText_[i] = {entry, strong};
+    byText_[i] = slot;
 }
 
 void TXmlNameTable::IndexByHash(const TXmlNameEntry* entry, std::uint32_t hash) noexcept {
@@ -177,7 +186,7 @@ XmlNameId TXmlNameTable::IdOfHash(std::uint32_t hash) const noexcept {
 void TXmlNameTable::ClearNames() noexcept {
     for (auto& bucket : buckets_)
         bucket.clear();
-    std::fill(byText_.begin(), byText_.end(), TextSlot{nullptr, 0});
+    ++generation_;
     std::fill(byHash_.begin(), byHash_.end(), HashSlot{nullptr, 0});
     count_ = 0;
 }

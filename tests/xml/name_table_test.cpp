@@ -6,9 +6,14 @@
 
 namespace {
 
+using ruz::IXmlDocument;
+using ruz::IXmlElement;
 using ruz::NameHash;
+using ruz::NewXmlDocument;
+using ruz::Ref;
 using ruz::TXmlNameTable;
 using ruz::XmlNameId;
+using ruz::test::Object;
 
 TEST(NameTable, NameHashOfTheExamples) {
     const std::pair<const char*, std::uint32_t> cases[] = {{"", 0u},         {"a", 97u},
@@ -130,9 +135,34 @@ TEST(NameTable, ClearNamesThenRestoreKeepsOldIdsReadable) {
     table->RestoreFixedNames();
     EXPECT_EQ(table->NameCount(), 6);
     EXPECT_EQ(table->IdToName(table->EncodingId()), "encoding");
-    EXPECT_NE(table->TextId(), oldText);
     EXPECT_EQ(table->IdToName(old), "kept");
-    EXPECT_NE(table->NameToId("kept"), old);
+    // The same text comes back with its old record.
+    EXPECT_EQ(table->TextId(), oldText);
+    EXPECT_EQ(table->NameToId("kept"), old);
+    EXPECT_EQ(table->NameCount(), 7);
+    EXPECT_EQ(table->RecordCount(), 7u);
+}
+
+TEST(NameTable, BinaryReloadsIntoOneDocumentReuseTheNameRecords) {
+    // Every binary load empties the table and interns the image's names; a
+    // table that made new records each time would grow without bound.
+    Ref<IXmlDocument> source = NewXmlDocument();
+    Ref<IXmlElement> root = source->AddElement("root");
+    for (int i = 0; i < 1000; ++i)
+        root->AddElement("name" + std::to_string(i));
+    const std::string image = source->BinaryImage();
+
+    Ref<IXmlDocument> doc = NewXmlDocument();
+    TXmlNameTable& table = Object(doc).NameTable();
+    doc->ReadBinaryFromString(image);
+    const std::size_t records = table.RecordCount();
+    EXPECT_EQ(table.NameCount(), 1007);
+    for (int i = 0; i < 200; ++i)
+        doc->ReadBinaryFromString(image);
+    EXPECT_EQ(table.RecordCount(), records);
+    EXPECT_EQ(table.NameCount(), 1007);
+    EXPECT_EQ(doc->DocumentElement()->ChildList()->ItemAt(999)->NameText(), "name999");
+    EXPECT_EQ(table.IdOfHash(NameHash("name5")), table.NameToId("name5"));
 }
 
 TEST(NameTable, ThroughTheInterface) {

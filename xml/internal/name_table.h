@@ -19,7 +19,8 @@
 namespace ruz {
 
 /// One interned name. The record never moves and is never freed before its
-/// table, so an id stays readable even after ClearNames.
+/// table, so an id stays readable even after ClearNames; the same text
+/// interned again later gets the same record back.
 struct TXmlNameEntry {
     std::uint32_t hash;   ///< NameHash of the text
     std::uint32_t length; ///< bytes of the text
@@ -66,6 +67,9 @@ public:
 
     /// Names currently in the table.
     std::int32_t NameCount() const noexcept { return count_; }
+    /// Name records the table holds, those of cleared names included: what
+    /// its memory grows with.
+    std::size_t RecordCount() const noexcept { return entries_.size(); }
     std::uint32_t BucketCount() const noexcept {
         return static_cast<std::uint32_t>(buckets_.size());
     }
@@ -73,7 +77,9 @@ public:
     std::span<const XmlNameId> Bucket(std::uint32_t k) const noexcept { return buckets_[k]; }
 
     /// Empties every bucket, ready for a new set of names. Ids handed out
-    /// before stay valid to read but no longer denote names of the table.
+    /// before stay valid to read; one whose text is interned again denotes a
+    /// name of the table again (its record is reused, so loading the same
+    /// names over and over does not grow the table).
     void ClearNames() noexcept;
     /// Interns the six fixed names again and takes their ids from the table,
     /// so that they denote names present in it.
@@ -89,18 +95,19 @@ private:
     // misses otherwise).
     struct TextSlot {
         const TXmlNameEntry* entry;
-        std::uint64_t strong; // StrongHash of the text
+        std::uint64_t strong;     // StrongHash of the text
+        std::uint64_t generation; // the name is in the table when it is generation_
     };
     struct HashSlot {
         const TXmlNameEntry* entry;
         std::uint32_t hash; // NameHash of the text
     };
 
-    XmlNameId Find(std::string_view name, std::uint64_t strong) const noexcept;
+    TextSlot* Find(std::string_view name, std::uint64_t strong) noexcept;
     const TXmlNameEntry* NewEntry(std::string_view name, std::uint32_t hash);
     std::uint64_t StrongHash(std::string_view name) const noexcept;
     void GrowIndexes();
-    void IndexByText(const TXmlNameEntry* entry, std::uint64_t strong) noexcept;
+    void IndexByText(const TextSlot& slot) noexcept;
     void IndexByHash(const TXmlNameEntry* entry, std::uint32_t hash) noexcept;
 
     std::vector<std::vector<XmlNameId>> buckets_;
@@ -114,7 +121,10 @@ private:
     std::size_t chunkLeft_ = 0;
 
     // Open-addressing indexes (power-of-two sizes, null entry = free slot).
+    // The text index holds every record ever made; ClearNames only moves
+    // on to a new generation.
     std::vector<TextSlot> byText_;
+    std::uint64_t generation_ = 0;
     std::vector<HashSlot> byHash_; // empty until IndexHashes
     std::uint64_t seed_;
 };
