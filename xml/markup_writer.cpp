@@ -24,6 +24,10 @@
 namespace ruz {
 namespace {
 
+bool IsXmlBlank(char c) noexcept {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
 // ---- Escaping -----------------------------------------------------------------
 
 // Extra characters each byte needs when escaped; a table rather than a
@@ -162,9 +166,12 @@ void AppendLeafMarkup(std::string& out, const TXmlNode& node) {
         const TXmlProcessingInstruction& instruction = AsInstruction(node);
         out += "<?";
         out += NameView(instruction.Target());
-        if (!instruction.Data().empty()) {
-            out += ' ';
-            out += instruction.Data();
+        if (const std::string& data = instruction.Data(); !data.empty()) {
+            // Data read from text keeps the blanks that followed the target;
+            // a second blank would make it grow by one on every save and load.
+            if (!IsXmlBlank(data.front()))
+                out += ' ';
+            out += data;
         } else {
             AppendAttributeList(out, node);
         }

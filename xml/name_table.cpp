@@ -52,8 +52,7 @@ std::uint64_t TXmlNameTable::StrongHash(std::string_view name) const noexcept {
     return Mix(h ^ name.size());
 }
 
-TXmlNameTable::TextSlot* TXmlNameTable::Find(std::string_view name,
-                                             std::uint64_t strong) noexcept {
+TXmlNameTable::TextSlot* TXmlNameTable::Find(std::string_view name, std::uint64_t strong) noexcept {
     const std::size_t mask = byText_.size() - 1;
     for (std::size_t i = strong & mask;; i = (i + 1) & mask) {
         TextSlot& slot = byText_[i];

@@ -96,19 +96,20 @@ ruz::Ref<ruz::IXmlDocument> Reload(bool keepWhitespace, std::string_view form,
     return document;
 }
 
-// A processing instruction's data starts right behind its target and the
-// writer puts a blank there, so each text round trip adds one to non-empty
-// data. Undone here so that the rest of the tree is compared as it is.
-void DropAddedBlanks(ruz::IXmlNode& root) {
+// Instruction data read from text starts with the blanks that followed the
+// target, and is written back as it is. Only data that starts otherwise (set
+// through the API, or read from "<?pi!x?>") gets the one blank the writer
+// puts between target and data; added here to the original the same way.
+void AddSeparatingBlanks(ruz::IXmlNode& root) {
     std::vector<ruz::Ref<ruz::IXmlNode>> pending{ruz::Ref<ruz::IXmlNode>(&root)};
     while (!pending.empty()) {
         const ruz::Ref<ruz::IXmlNode> node = std::move(pending.back());
         pending.pop_back();
         if (node->NodeKind() == ruz::kInstructionNode && node->AttributeCount() == 0) {
             const std::string data = ruz::ValueToText(node->ReadNodeValue());
-            VELA_FUZZ_CHECK(data.empty() || data[0] == ' ', "instruction data [" + data + "]");
-            if (!data.empty())
-                node->WriteNodeValue(rt::Variant::String(std::string_view(data).substr(1)));
+            if (!data.empty() &&
+                std::string_view(" \t\r\n").find(data[0]) == std::string_view::npos)
+                node->WriteNodeValue(rt::Variant::String(" " + data));
         }
         const ruz::Ref<ruz::IXmlNodeList> children = node->ChildList();
         for (std::int32_t i = children->ItemCount() - 1; i >= 0; --i)
@@ -177,7 +178,7 @@ void RoundTrip(std::string_view input, bool keepWhitespace) {
                         "markup text [" + document->MarkupText() + "]\nstreamed [" +
                             text.DataString() + "]");
     const auto copy = Reload(keepWhitespace, text.DataString(), "the text form");
-    DropAddedBlanks(*copy);
+    AddSeparatingBlanks(*document);
     JoinAdjacentTexts(*document);
     const std::string difference = TreeDifference(*document, *copy);
     VELA_FUZZ_CHECK(difference.empty(),

@@ -69,8 +69,9 @@ TEST_F(MarkupFixture, LeafNodesAreWrittenAsTheyAreInBothForms) {
         {"comment with --", [](IXmlNode& r) { return Ref<IXmlNode>(r.AddCommentNode("a--b<&")); },
          "<!--a--b<&-->"},
         {"instruction with data read after a blank",
-         [](IXmlNode& r) { return Ref<IXmlNode>(r.AddInstruction("pi", " data")); },
-         "<?pi  data?>"},
+         [](IXmlNode& r) { return Ref<IXmlNode>(r.AddInstruction("pi", " data")); }, "<?pi data?>"},
+        {"instruction with data set without a blank",
+         [](IXmlNode& r) { return Ref<IXmlNode>(r.AddInstruction("pi", "data")); }, "<?pi data?>"},
         {"instruction with attributes",
          [](IXmlNode& r) {
              Ref<IXmlProcessingInstruction> pi = r.AddInstruction("pi", "");

@@ -95,13 +95,25 @@ TEST(WriterRoundTrip, CDATAHoldingTheEndMarkerComesBackInTwoSections) {
     EXPECT_EQ(sections->ItemAt(1)->ReadText(), "]>b");
 }
 
-// Both are losses the format accepts: the blank after the target stays in
-// the data, and text without a declared encoding reads raw.
-TEST(WriterRoundTrip, InstructionDataAndUndeclaredEncodingDoNotComeBackAsTheyWere) {
-    Ref<IXmlDocument> doc = Load("<?pi data?>", false);
-    EXPECT_EQ(doc->ChildList()->ItemAt(0)->ReadText(), " data");
-    EXPECT_EQ(Saved(doc), "<?pi  data?>");
+// Instruction data keeps the blanks after the target as read; writing them
+// back as they are, and no more, keeps the data through any number of trips.
+TEST(WriterRoundTrip, InstructionDataComesBackExactly) {
+    const char* const cases[] = {"<?pi data?>",  "<?pi  data ?>", "<?pi\tdata?>",
+                                 "<?pi\r\n x?>", "<?pi?>",        "<?pi ?>"};
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        Ref<IXmlDocument> doc = Load(text, false);
+        const std::string data = doc->ChildList()->ItemAt(0)->ReadText();
+        const std::string saved = Saved(doc);
+        EXPECT_EQ(saved, text);
+        Ref<IXmlDocument> again = Load(saved, false);
+        EXPECT_EQ(again->ChildList()->ItemAt(0)->ReadText(), data);
+        EXPECT_EQ(Saved(again), saved);
+    }
+}
 
+// A loss the format accepts: text without a declared encoding reads raw.
+TEST(WriterRoundTrip, UndeclaredEncodingDoesNotComeBackAsItWas) {
     Ref<IXmlDocument> raw = NewXmlDocument();
     raw->AddElement("r")->AddTextNode("\xE9");
     const std::string text = Saved(raw);
