@@ -160,7 +160,7 @@ double XmlTextToFloat(std::string_view text) {
         return -std::numeric_limits<double>::infinity();
     if (SameAscii(text, "NAN"))
         return std::bit_cast<double>(std::uint64_t{0xFFF8000000000000});
-    rt::Raise<rt::EConvertError>("'%s' is not a valid floating point value", {text});
+    rt::Raise<rt::Exception>("'%s' is not a valid floating point value", {text});
 }
 
 std::string DateTimeToXmlText(double value) {

@@ -154,7 +154,7 @@ TEST_F(AttrFixture, ConversionFailuresKeepTheirMessages) {
                      "'other' is not a valid integer value");
     EXPECT_THROW_MSG(el->ReadHexAttr("word", 0), rt::EConvertError,
                      "'$other' is not a valid integer value");
-    EXPECT_THROW_MSG(el->ReadFloatAttr("word", 0), rt::EConvertError,
+    EXPECT_THROW_MSG(el->ReadFloatAttr("word", 0), rt::Exception,
                      "'other' is not a valid floating point value");
     EXPECT_THROW_MSG(el->ReadDateTimeAttr("date", 0), rt::EConvertError,
                      "''2024-13-01'' is not a valid date and time");

@@ -133,7 +133,8 @@ TEST(XmlTextToFloat, NumbersAndSpecialValues) {
     for (const char* text :
          {"1,5", "", " ", "1.5 ", "-nan", "+nan", " inf", "infinity", "1e", "0x1p3", "1e400"}) {
         SCOPED_TRACE(text);
-        EXPECT_THROW_MSG(ruz::XmlTextToFloat(text), rt::EConvertError,
+        // The library's own error, not the run time's conversion error.
+        EXPECT_THROW_MSG(ruz::XmlTextToFloat(text), rt::Exception,
                          std::string("'") + text + "' is not a valid floating point value");
     }
 }
