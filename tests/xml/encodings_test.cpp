@@ -58,7 +58,16 @@ TEST(Encodings, DecodeUtf8) {
         {"\xF8\xFF", u"??", 0},
         {"\xED\xA0\x80", {0xD800}, 0},             // a surrogate in three bytes is not rejected
         {std::string("\xC0\x80", 2), {0x0000}, 0}, // nor an overlong two-byte form
-        {"\xC3\x41", {0x00C1}, 0},                 // continuation bytes are not checked
+        // A lead byte without its continuation bytes is one "?"; what
+        // follows it is read as what it is, markup included.
+        {"\xC3\x41", u"?A", 0},
+        {"x\xC3<b", u"x?<b", 0},
+        {"\xE2\x41", u"?A", 0},
+        {"\xE2\x82\x41", u"??A", 0},
+        {"\xF0\x9F\x98 ", u"??? ", 0},
+        {"\xF0<\x98\x80", u"?<??", 0},
+        {"\xC3\xC3\xA9", u"?\u00E9", 0},
+        {"01234567\xE2<b>89abcdef", u"01234567?<b>89abcdef", 0},
         // Cut sequences stay undecoded for the next block.
         {"\xC3", u"", 1},
         {"\xE2\x82", u"", 2},
@@ -95,6 +104,16 @@ TEST(Encodings, DecodeUtf8KeepsAPairTogetherAtTheCapacity) {
     std::size_t count = sizeof bytes;
     EXPECT_EQ(DecodeUtf8(bytes, count, units, 2), 1u);
     EXPECT_EQ(count, 4u);
+}
+
+TEST(Encodings, DecodeUtf8WritesTheQuestionMarkOfABadLeadAtTheCapacity) {
+    // The bad four-byte lead needs one unit, not the two of a pair.
+    const std::uint8_t bytes[] = {'a', 0xF0, 'b'};
+    char16_t units[2];
+    std::size_t count = sizeof bytes;
+    EXPECT_EQ(DecodeUtf8(bytes, count, units, 2), 2u);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(std::u16string(units, 2), u"a?");
 }
 
 TEST(Encodings, UnicodeByteOrderMarksFail) {
@@ -141,6 +160,10 @@ TEST(Encodings, TheDeclarationChoosesTheEncoding) {
          "a(\"\x80\x8A\x8C\xE9\")"},
         // The character after "?>" is read ahead before the encoding switches.
         {"<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>\xA4<a>\xA4</a>", "\"\xA4\",a(\"\x80\")"},
+        // A lead byte without its continuation bytes takes nothing after it.
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>x\xC3<b id=\"1\"/>tail</a>",
+         "a(\"x?\",b{id=1}(),\"tail\")"},
+        {"<?xml version=\"1.0\"?><a b='\xE2\x82'/>", "a{b=??}()"},
         // A character cut off by the end of the input is dropped.
         {"<?xml version=\"1.0\"?>x\xE2\x82", "\"x\""},
     };
@@ -173,6 +196,21 @@ TEST(Encodings, ACharacterCutByTheBlockBoundary) {
                 LoadBytes(declaration + "<a>" + std::string(filler, 'x') + bytes + "y</a>");
             EXPECT_EQ(doc->DocumentElement()->ReadText(), text);
         }
+    }
+}
+
+// A lead byte that ends a block is carried, and only the next block shows
+// that no continuation byte follows: the markup there is still markup.
+TEST(Encodings, ALeadByteAtTheBlockEndBeforeMarkup) {
+    const std::string declaration = "<?xml version=\"1.0\"?>";
+    const std::size_t blockStart = declaration.size() + 1;
+    for (const std::string lead : {"\xC3", "\xE2\x82", "\xF0\x9F\x98"}) {
+        SCOPED_TRACE(lead.size());
+        const std::size_t filler = blockStart + 16384 - lead.size() - (declaration.size() + 3);
+        Ref<IXmlDocument> doc =
+            LoadBytes(declaration + "<a>" + std::string(filler, 'x') + lead + "<b/>y</a>");
+        EXPECT_EQ(Picture(doc), "?xml{version=1.0},a(\"" + std::string(filler, 'x') +
+                                    std::string(lead.size(), '?') + "\",b(),\"y\")");
     }
 }
 
