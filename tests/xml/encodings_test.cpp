@@ -1,6 +1,7 @@
-// Encodings of text XML input: the table, the byte-order marks, the UTF-8
-// decoder with its carry across blocks, and single-byte code pages.
+// Encodings of text XML: the table, the byte-order marks, the UTF-8 decoder
+// with its carry across blocks, and single-byte code pages read and written.
 #include "tests/xml/parser_test_helpers.h"
+#include "tests/xml/writer_test_util.h"
 
 #include "runtime/stream.h"
 #include "support/test_support.h"
@@ -14,6 +15,7 @@ using namespace ruz;
 using ruz::test::ErrorOf;
 using ruz::test::LoadXml;
 using ruz::test::Picture;
+using ruz::test::Saved;
 
 // Reads `bytes` as a file would be read: through a stream, mark check included.
 Ref<IXmlDocument> LoadBytes(const std::string& bytes) {
@@ -173,6 +175,33 @@ TEST(Encodings, TheDeclarationChoosesTheEncoding) {
         if (loaded.starts_with("?xml{")) // the declaration itself is not the point here
             loaded.erase(0, loaded.find("},") + 2);
         EXPECT_EQ(loaded, picture);
+    }
+}
+
+// The bytes a code page leaves undefined are no character: read, each is a
+// "?"; and a character a code page lacks is written as "?", never as one of
+// those bytes. The last byte or character of each row is defined, for
+// contrast.
+TEST(Encodings, UndefinedBytesOfSingleByteEncodings) {
+    const struct {
+        std::string encoding, read, loaded, text, saved;
+    } cases[] = {
+        {"ISO-8859-8", "\xC0\xBF\xDE\xFF\xAA", "????\xD7", "\xC0\xBF\xDE\xD7", "???\xAA"},
+        {"WINDOWS-1257", "\xA1\xA5\xA4", "??\xA4", "\xA1\xA5\xE4", "??\xE4"},
+        {"WINDOWS-1253", "\xAA\xD2\xFF\xA9", "???\xA9", "\xAA\xD2\xFF\xA9", "???\xA9"},
+        {"WINDOWS-1255", "\xCA\xD9\xFF\xA9", "???\xA9", "\xCA\xFF\xA9", "??\xA9"},
+        {"ISO-8859-3", "\xA5\xAE\xBE\xC3\xD0\xE3\xF0\xE9", "???????\xE9", "\xA5\xC3\xE9", "??\xE9"},
+        {"ISO-8859-6", "\xA1\xC0\xFF\xA4", "???\xA4", "\xA1\xA4", "?\xA4"},
+        {"ISO-8859-7", "\xAE\xD2\xFF\xA9", "???\xA9", "\xAE\xA9", "?\xA9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        const std::string declaration = "<?xml version=\"1.0\" encoding=\"" + c.encoding + "\"?>";
+        EXPECT_EQ(LoadBytes(declaration + "<a>" + c.read + "</a>")->DocumentElement()->ReadText(),
+                  c.loaded);
+        Ref<IXmlDocument> doc = NewXmlDocument();
+        doc->InitDocument("", c.encoding, "r")->AddTextNode(c.text);
+        EXPECT_EQ(Saved(doc), declaration + "\r\n<r>" + c.saved + "</r>");
     }
 }
 
