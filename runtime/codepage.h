@@ -23,13 +23,14 @@ inline constexpr std::uint16_t CodePageUtf8 = 65001;
 bool IsKnownCodePage(std::uint16_t codePage) noexcept;
 
 /// 8-bit text in `codePage` to UTF-16. Bytes a single-byte table leaves
-/// undefined map to the code point of the same value; malformed UTF-8 gives
-/// U+FFFD per bad byte. An unknown code page raises EConvertError
-/// "Code page %d is not supported".
+/// undefined are the C1 controls of the same value from 0x80 to 0x9F and
+/// U+FFFD above; malformed UTF-8 gives U+FFFD per bad byte. An unknown code
+/// page raises EConvertError "Code page %d is not supported".
 std::u16string CodePageToWide(std::uint16_t codePage, std::string_view text);
 /// UTF-16 to 8-bit text in `codePage`; a character the code page lacks
-/// becomes "?" (one per character, so a surrogate pair gives one "?"). For
-/// UTF-8 a lone surrogate becomes U+FFFD. Unknown code pages raise as above.
+/// becomes "?" (one per character, so a surrogate pair gives one "?"), never
+/// a byte the table leaves undefined. For UTF-8 a lone surrogate becomes
+/// U+FFFD. Unknown code pages raise as above.
 std::string WideToCodePage(std::uint16_t codePage, std::u16string_view text);
 
 /// Shorthands for the process code page.

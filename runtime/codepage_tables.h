@@ -19,7 +19,8 @@ struct ReverseEntry {
 struct SingleByteCodePage {
     std::uint16_t codePage;
     std::array<char16_t, 256> toWide;
-    /// Entries in use in `upper`: fewer than 128 when two bytes share a unit.
+    /// Entries in use in `upper`: fewer than 128 when bytes above 0x9F are
+    /// undefined (they read as U+FFFD and hold no character to write).
     std::uint16_t upperCount;
     /// Upper-half bytes sorted by unit, one entry per unit.
     std::array<ReverseEntry, 128> upper;

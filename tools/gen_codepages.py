@@ -4,11 +4,21 @@ single-byte code pages, and for each the sorted reverse index of its upper
 half.
 
 The tables come from Python's codecs, which carry the published mappings of
-these character sets. A byte that a published table leaves undefined maps to
-the code point of the same value, the way Windows treats the five holes of
-Windows-1252. The output is committed; the build never runs Python.
+these character sets; every defined byte is checked against the codec both
+ways before anything is written. A byte that a published table leaves
+undefined is one of two kinds:
+- 0x80 to 0x9F: the C1 control of the same value, the way Windows treats the
+  five holes of Windows-1252; it is written back as that byte;
+- 0xA0 to 0xFF: no character. It reads as U+FFFD (which ends as "?" in any
+  single-byte code page) and is left out of the reverse index, so that no
+  character is ever written as it.
+The undefined bytes of each page are reported on standard error. The output
+is committed; the build never runs Python.
 
 Usage: python3 tools/gen_codepages.py [output path]
+       python3 tools/gen_codepages.py --check [committed path]
+With --check nothing is written: the exit status says whether the committed
+file is what the codecs give.
 """
 
 import codecs
@@ -43,6 +53,11 @@ CODE_PAGES = [
 ]
 
 
+# The last byte whose hole keeps its own value (a C1 control).
+LAST_C1 = 0x9F
+REPLACEMENT = 0xFFFD
+
+
 def forward_table(codec):
     """The UTF-16 unit of each byte, and the set of bytes the codec leaves
     undefined."""
@@ -52,7 +67,7 @@ def forward_table(codec):
         try:
             text, _ = decoder(bytes([byte]), "strict")
         except UnicodeDecodeError:
-            units.append(byte)
+            units.append(byte if byte <= LAST_C1 else REPLACEMENT)
             holes.add(byte)
             continue
         if len(text) != 1 or ord(text) > 0xFFFF:
@@ -63,31 +78,79 @@ def forward_table(codec):
 
 def reverse_index(codec, units, holes):
     """(unit, byte) pairs of the upper half, sorted by unit, one per unit.
-
-    When a hole's same-value code point is also the mapping of a defined byte
-    (ISO-8859-8 0xD7 and 0xAA are both U+00D7), the defined byte wins: text
-    holding that character must be written as the character set defines it.
-    """
+    Undefined bytes above the C1 controls hold no character and have no
+    entry."""
     for byte in range(128):
         if units[byte] != byte:
             sys.exit(f"{codec}: byte {byte:#04x} is not ASCII")
     best = {}
     for byte in range(128, 256):
+        if byte in holes and byte > LAST_C1:
+            continue
         unit = units[byte]
         if unit < 128:
             sys.exit(f"{codec}: byte {byte:#04x} maps into ASCII")
-        if unit not in best or (best[unit] in holes and byte not in holes):
-            best[unit] = byte
+        if unit in best:
+            sys.exit(f"{codec}: bytes {best[unit]:#04x} and {byte:#04x} both hold U+{unit:04X}")
+        best[unit] = byte
     return sorted(best.items())
 
 
-def main():
-    out_path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
-        os.path.dirname(os.path.abspath(__file__)), "..", "runtime", "codepage_tables.cpp")
+def check_against_codec(codec, units, holes, reverse):
+    """Exits unless the tables agree with Python's codec for every defined
+    byte, in both directions, and give the undefined bytes no character."""
+    for byte in range(256):
+        try:
+            expected = bytes([byte]).decode(codec)
+        except UnicodeDecodeError:
+            expected = None
+        if (expected is None) != (byte in holes):
+            sys.exit(f"{codec}: byte {byte:#04x} defined differently")
+        if expected is not None and units[byte] != ord(expected):
+            sys.exit(f"{codec}: byte {byte:#04x} reads as U+{units[byte]:04X}, "
+                     f"the codec gives U+{ord(expected):04X}")
+    for unit, byte in reverse:
+        try:
+            encoded = chr(unit).encode(codec)
+        except UnicodeEncodeError:
+            encoded = None
+        if byte in holes:
+            # Only the C1 controls of holes 0x80-0x9F are written without the
+            # codec knowing them.
+            if encoded is not None or unit != byte:
+                sys.exit(f"{codec}: U+{unit:04X} written as undefined byte {byte:#04x}")
+        elif encoded != bytes([byte]):
+            sys.exit(f"{codec}: U+{unit:04X} written as {byte:#04x}, the codec gives {encoded!r}")
+    written = {byte for _, byte in reverse}
+    for byte in range(128, 256):
+        if (byte in written) != (byte not in holes or byte <= LAST_C1):
+            sys.exit(f"{codec}: byte {byte:#04x} is wrongly in or out of the reverse index")
+    if REPLACEMENT in {unit for unit, _ in reverse}:
+        sys.exit(f"{codec}: U+FFFD has a byte")
+
+
+def ranges(byte_set):
+    """Sorted bytes as "0xA1 0xBF-0xDE ..."."""
+    out, run = [], []
+    for byte in sorted(byte_set):
+        if run and byte == run[-1] + 1:
+            run.append(byte)
+            continue
+        if run:
+            out.append(run)
+        run = [byte]
+    if run:
+        out.append(run)
+    return " ".join(f"0x{r[0]:02X}" if len(r) == 1 else f"0x{r[0]:02X}-0x{r[-1]:02X}" for r in out)
+
+
+def generate():
+    """The text of codepage_tables.cpp."""
     lines = [
         "// Generated by tools/gen_codepages.py from the published tables of the",
         "// single-byte character sets; edit the script, not this file.",
-        "// Bytes a table leaves undefined map to the code point of the same value.",
+        "// Undefined bytes 0x80-0x9F are the C1 controls of the same value;",
+        "// undefined bytes above read as U+FFFD and no character is written as one.",
         '#include "runtime/codepage_tables.h"',
         "",
         "namespace rt::detail {",
@@ -99,6 +162,15 @@ def main():
     for number, codec, name in CODE_PAGES:
         units, holes = forward_table(codec)
         reverse = reverse_index(codec, units, holes)
+        check_against_codec(codec, units, holes, reverse)
+        controls = {b for b in holes if b <= LAST_C1}
+        if holes:
+            report = [f"{name}: undefined"]
+            if controls:
+                report.append(f"{ranges(controls)} (C1 controls)")
+            if holes - controls:
+                report.append(f"{ranges(holes - controls)} (no character)")
+            print(" ".join(report), file=sys.stderr)
         lines.append(f"    // {name}")
         lines.append(f"    {{{number},")
         lines.append("     {{")
@@ -113,8 +185,25 @@ def main():
             lines.append(f"         {cells},")
         lines.append("     }}},")
     lines += ["}};", "// clang-format on", "", "} // namespace rt::detail", ""]
-    with open(out_path, "w", encoding="ascii", newline="\n") as f:
-        f.write("\n".join(lines))
+    return "\n".join(lines)
+
+
+def main():
+    args = sys.argv[1:]
+    check = bool(args) and args[0] == "--check"
+    if check:
+        args = args[1:]
+    path = args[0] if args else os.path.join(
+        os.path.dirname(os.path.abspath(__file__)), "..", "runtime", "codepage_tables.cpp")
+    text = generate()
+    if check:
+        with open(path, encoding="ascii", newline="") as f:
+            if f.read() != text:
+                sys.exit(f"{path} differs from the tables Python's codecs give; "
+                         "run tools/gen_codepages.py")
+        return
+    with open(path, "w", encoding="ascii", newline="\n") as f:
+        f.write(text)
 
 
 if __name__ == "__main__":

@@ -22,6 +22,22 @@ std::uint16_t CodePageOfEncoding(std::string_view name) noexcept {
     return 0;
 }
 
+namespace {
+
+// True when the bytes after the lead byte at `p` that the input holds (up to
+// `length` - 1 of them, `left` bytes from `p` on) are all continuation bytes.
+// A lead byte that is not continued is a bad byte of its own: taking the next
+// byte as its continuation would swallow markup such as a "<".
+inline bool Continued(const std::uint8_t* p, std::size_t left, std::size_t length) noexcept {
+    const std::size_t present = std::min(left, length);
+    for (std::size_t k = 1; k < present; ++k)
+        if ((p[k] & 0xC0) != 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
 std::size_t DecodeUtf8(const std::uint8_t* bytes, std::size_t& count, char16_t* units,
                        std::size_t capacity) noexcept {
     const std::uint8_t* p = bytes;
@@ -43,21 +59,23 @@ std::size_t DecodeUtf8(const std::uint8_t* bytes, std::size_t& count, char16_t* 
             break;
         const std::uint32_t b = *p;
         const std::size_t left = static_cast<std::size_t>(end - p);
+        // A sequence that the input cuts short, but whose bytes so far are
+        // right, stays undecoded: the next block may complete it.
         if (b < 0x80) {
             units[written++] = static_cast<char16_t>(b);
             ++p;
-        } else if ((b & 0xE0) == 0xC0) {
+        } else if ((b & 0xE0) == 0xC0 && Continued(p, left, 2)) {
             if (left < 2)
                 break;
             units[written++] = static_cast<char16_t>(((b & 0x1F) << 6) | (p[1] & 0x3F));
             p += 2;
-        } else if ((b & 0xF0) == 0xE0) {
+        } else if ((b & 0xF0) == 0xE0 && Continued(p, left, 3)) {
             if (left < 3)
                 break;
             units[written++] =
                 static_cast<char16_t>(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
             p += 3;
-        } else if ((b & 0xF8) == 0xF0) {
+        } else if ((b & 0xF8) == 0xF0 && Continued(p, left, 4)) {
             // A pair must not be split between two calls: a block boundary
             // would separate its halves.
             if (left < 4 || capacity - written < 2)
@@ -75,6 +93,8 @@ std::size_t DecodeUtf8(const std::uint8_t* bytes, std::size_t& count, char16_t* 
             }
             p += 4;
         } else {
+            // A continuation byte without a lead, a byte no sequence starts
+            // with, or a lead byte that is not continued: only this byte.
             units[written++] = u'?';
             ++p;
         }

@@ -50,6 +50,9 @@ struct CharClasses {
 
 const CharClasses kClasses;
 
+// One past the last Unicode character.
+constexpr std::uint32_t kBeyondUnicode = 0x110000;
+
 } // namespace
 
 // ---- TXmlToken -----------------------------------------------------------------
@@ -210,22 +213,25 @@ std::string_view TXmlSource::ReadName() {
     return EndToken();
 }
 
-std::uint64_t TXmlSource::ReadDecimal() {
+std::uint32_t TXmlSource::ReadDecimal() {
     if (ended_ || !kClasses.Is(cur_, kDecimal))
         Fail("Number expected at [%d:%d]");
-    std::uint64_t value = 0; // unsigned: an overflow wraps, keeping the low bits
+    // Held at the first value beyond Unicode: any longer number names no
+    // character either, and the value cannot overflow however many digits
+    // (leading zeros included) a reference has.
+    std::uint32_t value = 0;
     do
-        value = value * 10 + kClasses.digit[cur_];
+        value = std::min(value * 10 + kClasses.digit[cur_], kBeyondUnicode);
     while (NextChar() && kClasses.Is(cur_, kDecimal));
     return value;
 }
 
-std::uint64_t TXmlSource::ReadHex() {
+std::uint32_t TXmlSource::ReadHex() {
     if (ended_ || !kClasses.Is(cur_, kHex))
         Fail("Hexadecimal number expected at [%d:%d]");
-    std::uint64_t value = 0;
+    std::uint32_t value = 0;
     do
-        value = (value << 4) | kClasses.digit[cur_];
+        value = std::min((value << 4) | kClasses.digit[cur_], kBeyondUnicode);
     while (NextChar() && kClasses.Is(cur_, kHex));
     return value;
 }
@@ -236,7 +242,7 @@ char TXmlSource::ReadReference() {
     if (cur_ == '#') {
         if (!NextChar())
             Fail("Number expected at [%d:%d]");
-        std::uint64_t value;
+        std::uint32_t value;
         if (cur_ == 'x') {
             NextChar();
             value = ReadHex();
@@ -244,9 +250,16 @@ char TXmlSource::ReadReference() {
             value = ReadDecimal();
         }
         ExpectChar(';');
-        // The code, not a character of any code page: references above 255
-        // wrap around.
-        return static_cast<char>(value & 0xFF);
+        // 0 to 255 give the byte of that value, whatever the code page:
+        // stored files rely on it. Above, the number names a Unicode
+        // character; surrogates, numbers beyond Unicode and characters
+        // beyond the 16-bit range (which no single-byte code page holds)
+        // give "?".
+        if (value < 256)
+            return static_cast<char>(value);
+        if (value > 0xFFFF || (value >= 0xD800 && value <= 0xDFFF))
+            return '?';
+        return rt::WideCharToAnsi(static_cast<char16_t>(value));
     }
     const std::string_view name = ReadName();
     ExpectChar(';');

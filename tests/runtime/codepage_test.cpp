@@ -2,6 +2,8 @@
 
 #include "support/test_support.h"
 
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -38,7 +40,46 @@ TEST(CodePage, KnownCodePages) {
                      "Code page 0 is not supported");
 }
 
-TEST(CodePage, EveryByteOfEverySingleByteCodePageRoundTrips) {
+// The bytes above 0x9F that the published tables leave undefined; every other
+// byte of every page is defined, or is a C1 control (0x80-0x9F) that keeps
+// its own value.
+std::string UndefinedBytesOf(std::uint16_t cp) {
+    const struct {
+        std::uint16_t cp;
+        std::vector<std::pair<int, int>> ranges;
+    } pages[] = {
+        {1253, {{0xAA, 0xAA}, {0xD2, 0xD2}, {0xFF, 0xFF}}},
+        {1255, {{0xCA, 0xCA}, {0xD9, 0xDF}, {0xFB, 0xFC}, {0xFF, 0xFF}}},
+        {1257, {{0xA1, 0xA1}, {0xA5, 0xA5}}},
+        {28593,
+         {{0xA5, 0xA5},
+          {0xAE, 0xAE},
+          {0xBE, 0xBE},
+          {0xC3, 0xC3},
+          {0xD0, 0xD0},
+          {0xE3, 0xE3},
+          {0xF0, 0xF0}}},
+        {28596,
+         {{0xA1, 0xA3},
+          {0xA5, 0xAB},
+          {0xAE, 0xBA},
+          {0xBC, 0xBE},
+          {0xC0, 0xC0},
+          {0xDB, 0xDF},
+          {0xF3, 0xFF}}},
+        {28597, {{0xAE, 0xAE}, {0xD2, 0xD2}, {0xFF, 0xFF}}},
+        {28598, {{0xA1, 0xA1}, {0xBF, 0xDE}, {0xFB, 0xFC}, {0xFF, 0xFF}}},
+    };
+    std::string bytes;
+    for (const auto& page : pages)
+        if (page.cp == cp)
+            for (auto [first, last] : page.ranges)
+                for (int b = first; b <= last; ++b)
+                    bytes += static_cast<char>(b);
+    return bytes;
+}
+
+TEST(CodePage, EveryDefinedByteOfEverySingleByteCodePageRoundTrips) {
     const std::string bytes = AllBytes();
     for (std::uint16_t cp : kSingleByte) {
         SCOPED_TRACE(cp);
@@ -46,14 +87,46 @@ TEST(CodePage, EveryByteOfEverySingleByteCodePageRoundTrips) {
         ASSERT_EQ(wide.size(), 256u);
         for (int b = 0; b < 128; ++b)
             EXPECT_EQ(wide[b], b);
-        std::string back = rt::WideToCodePage(cp, wide);
         std::string expected = bytes;
-        // ISO-8859-8 leaves 0xD7 undefined, so it reads as U+00D7, the
-        // character the set defines at 0xAA; writing it gives 0xAA.
-        if (cp == 28598)
-            expected[0xD7] = '\xAA';
-        EXPECT_EQ(back, expected);
+        for (char undefined : UndefinedBytesOf(cp))
+            expected[static_cast<unsigned char>(undefined)] = '?';
+        EXPECT_EQ(rt::WideToCodePage(cp, wide), expected);
     }
+}
+
+// An undefined byte is no character: it reads as U+FFFD, which no
+// single-byte code page holds, so it ends as "?" in the process code page;
+// and no character is ever written as an undefined byte.
+TEST(CodePage, UndefinedBytesAreNoCharacter) {
+    std::u16string everyUnit;
+    for (char32_t u = 1; u <= 0xFFFF; ++u)
+        if (u < 0xD800 || u > 0xDFFF)
+            everyUnit += static_cast<char16_t>(u);
+    for (std::uint16_t cp : kSingleByte) {
+        SCOPED_TRACE(cp);
+        const std::string undefined = UndefinedBytesOf(cp);
+        const std::u16string wide = rt::CodePageToWide(cp, AllBytes());
+        for (int b = 0x80; b < 256; ++b) {
+            const bool isUndefined = undefined.find(static_cast<char>(b)) != std::string::npos;
+            SCOPED_TRACE(b);
+            EXPECT_EQ(wide[b] == 0xFFFD, isUndefined);
+            if (isUndefined) {
+                EXPECT_EQ((*rt::CodePageToAnsiMap(cp))[b], '?');
+            }
+        }
+        const std::string written = rt::WideToCodePage(cp, everyUnit);
+        for (char byte : undefined)
+            EXPECT_EQ(written.find(byte), std::string::npos) << int(byte & 0xFF);
+    }
+    // Latin letters and signs of Windows-1252 that ISO-8859-8 and
+    // Windows-1257 lack, where those pages have holes at the same values.
+    EXPECT_EQ(rt::WideToCodePage(28598, u"\u00C0\u00BF\u00DE"), "???");
+    EXPECT_EQ(rt::WideToCodePage(1257, u"\u00A1\u00A5"), "??");
+    EXPECT_EQ(rt::CodePageToWide(28598, "\xC0\xD7"), u"\uFFFD\uFFFD");
+    EXPECT_EQ(rt::WideToAnsi(rt::CodePageToWide(28598, "\xC0\xAA")), "?\xD7");
+    EXPECT_EQ((*rt::AnsiToCodePageMap(28598))[0xC0], '?');
+    EXPECT_EQ((*rt::AnsiToCodePageMap(28598))[0xD7], '\xAA');
+    EXPECT_EQ((*rt::AnsiToCodePageMap(1257))[0xA5], '?');
 }
 
 TEST(CodePage, PublishedMappings) {
@@ -85,11 +158,11 @@ TEST(CodePage, PublishedMappings) {
         {28598, 0xE0, 0x05D0},
         {28599, 0xD0, 0x011E},
         {28603, 0xFF, 0x2019},
-        // Undefined bytes keep their own value.
+        // Undefined bytes from 0x80 to 0x9F are the C1 controls of their value.
         {1252, 0x81, 0x0081},
         {1252, 0x9D, 0x009D},
-        {1253, 0xAA, 0x00AA},
-        {28596, 0xA1, 0x00A1},
+        {1253, 0x81, 0x0081},
+        {28598, 0xAA, 0x00D7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.cp << " byte " << int(c.byte));

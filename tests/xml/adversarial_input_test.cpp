@@ -97,21 +97,24 @@ TEST(AdversarialInput, WideElementsAndManyNamesLoad) {
     EXPECT_TRUE(back->MarkupText() == doc->MarkupText());
 }
 
-TEST(AdversarialInput, CharacterReferencesOfAnyLengthKeepTheLowByte) {
+TEST(AdversarialInput, CharacterReferencesOfAnyLength) {
     const std::string digits(100000, '9');
     const std::string hex(100000, 'f');
+    const std::string zeros(100000, '0');
     struct Case {
         std::string text;
         std::string value;
     } const cases[] = {
-        // 10^100000 - 1 and 16^100000 - 1 end in the bits ...11111111 (0xFF).
-        {"<a>&#" + digits + ";</a>", "\xFF"},
-        {"<a>&#x" + hex + ";</a>", "\xFF"},
-        {"<a b='&#" + digits + ";'/>", "\xFF"},
-        // 2^64 + 65 wraps to 65 when only 64 bits are kept: the low byte is
-        // taken from the whole number, not from a wrapped one.
-        {"<a>&#18446744073709551681;</a>", "A"},
+        // Numbers beyond the Unicode range name no character, however long.
+        {"<a>&#" + digits + ";</a>", "?"},
+        {"<a>&#x" + hex + ";</a>", "?"},
+        {"<a b='&#" + digits + ";'/>", "?"},
+        // 2^64 + 65 is not 65: nothing wraps around.
+        {"<a>&#18446744073709551681;</a>", "?"},
         {"<a>&#x" + std::string(1000, '0') + "41;</a>", "A"},
+        // Leading zeros do not count, however many.
+        {"<a>&#" + zeros + "65;</a>", "A"},
+        {"<a>&#x" + zeros + "20AC;</a>", "\x80"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 40));

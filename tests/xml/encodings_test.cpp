@@ -1,6 +1,7 @@
-// Encodings of text XML input: the table, the byte-order marks, the UTF-8
-// decoder with its carry across blocks, and single-byte code pages.
+// Encodings of text XML: the table, the byte-order marks, the UTF-8 decoder
+// with its carry across blocks, and single-byte code pages read and written.
 #include "tests/xml/parser_test_helpers.h"
+#include "tests/xml/writer_test_util.h"
 
 #include "runtime/stream.h"
 #include "support/test_support.h"
@@ -14,6 +15,7 @@ using namespace ruz;
 using ruz::test::ErrorOf;
 using ruz::test::LoadXml;
 using ruz::test::Picture;
+using ruz::test::Saved;
 
 // Reads `bytes` as a file would be read: through a stream, mark check included.
 Ref<IXmlDocument> LoadBytes(const std::string& bytes) {
@@ -58,7 +60,16 @@ TEST(Encodings, DecodeUtf8) {
         {"\xF8\xFF", u"??", 0},
         {"\xED\xA0\x80", {0xD800}, 0},             // a surrogate in three bytes is not rejected
         {std::string("\xC0\x80", 2), {0x0000}, 0}, // nor an overlong two-byte form
-        {"\xC3\x41", {0x00C1}, 0},                 // continuation bytes are not checked
+        // A lead byte without its continuation bytes is one "?"; what
+        // follows it is read as what it is, markup included.
+        {"\xC3\x41", u"?A", 0},
+        {"x\xC3<b", u"x?<b", 0},
+        {"\xE2\x41", u"?A", 0},
+        {"\xE2\x82\x41", u"??A", 0},
+        {"\xF0\x9F\x98 ", u"??? ", 0},
+        {"\xF0<\x98\x80", u"?<??", 0},
+        {"\xC3\xC3\xA9", u"?\u00E9", 0},
+        {"01234567\xE2<b>89abcdef", u"01234567?<b>89abcdef", 0},
         // Cut sequences stay undecoded for the next block.
         {"\xC3", u"", 1},
         {"\xE2\x82", u"", 2},
@@ -95,6 +106,16 @@ TEST(Encodings, DecodeUtf8KeepsAPairTogetherAtTheCapacity) {
     std::size_t count = sizeof bytes;
     EXPECT_EQ(DecodeUtf8(bytes, count, units, 2), 1u);
     EXPECT_EQ(count, 4u);
+}
+
+TEST(Encodings, DecodeUtf8WritesTheQuestionMarkOfABadLeadAtTheCapacity) {
+    // The bad four-byte lead needs one unit, not the two of a pair.
+    const std::uint8_t bytes[] = {'a', 0xF0, 'b'};
+    char16_t units[2];
+    std::size_t count = sizeof bytes;
+    EXPECT_EQ(DecodeUtf8(bytes, count, units, 2), 2u);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(std::u16string(units, 2), u"a?");
 }
 
 TEST(Encodings, UnicodeByteOrderMarksFail) {
@@ -141,6 +162,10 @@ TEST(Encodings, TheDeclarationChoosesTheEncoding) {
          "a(\"\x80\x8A\x8C\xE9\")"},
         // The character after "?>" is read ahead before the encoding switches.
         {"<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>\xA4<a>\xA4</a>", "\"\xA4\",a(\"\x80\")"},
+        // A lead byte without its continuation bytes takes nothing after it.
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>x\xC3<b id=\"1\"/>tail</a>",
+         "a(\"x?\",b{id=1}(),\"tail\")"},
+        {"<?xml version=\"1.0\"?><a b='\xE2\x82'/>", "a{b=??}()"},
         // A character cut off by the end of the input is dropped.
         {"<?xml version=\"1.0\"?>x\xE2\x82", "\"x\""},
     };
@@ -150,6 +175,33 @@ TEST(Encodings, TheDeclarationChoosesTheEncoding) {
         if (loaded.starts_with("?xml{")) // the declaration itself is not the point here
             loaded.erase(0, loaded.find("},") + 2);
         EXPECT_EQ(loaded, picture);
+    }
+}
+
+// The bytes a code page leaves undefined are no character: read, each is a
+// "?"; and a character a code page lacks is written as "?", never as one of
+// those bytes. The last byte or character of each row is defined, for
+// contrast.
+TEST(Encodings, UndefinedBytesOfSingleByteEncodings) {
+    const struct {
+        std::string encoding, read, loaded, text, saved;
+    } cases[] = {
+        {"ISO-8859-8", "\xC0\xBF\xDE\xFF\xAA", "????\xD7", "\xC0\xBF\xDE\xD7", "???\xAA"},
+        {"WINDOWS-1257", "\xA1\xA5\xA4", "??\xA4", "\xA1\xA5\xE4", "??\xE4"},
+        {"WINDOWS-1253", "\xAA\xD2\xFF\xA9", "???\xA9", "\xAA\xD2\xFF\xA9", "???\xA9"},
+        {"WINDOWS-1255", "\xCA\xD9\xFF\xA9", "???\xA9", "\xCA\xFF\xA9", "??\xA9"},
+        {"ISO-8859-3", "\xA5\xAE\xBE\xC3\xD0\xE3\xF0\xE9", "???????\xE9", "\xA5\xC3\xE9", "??\xE9"},
+        {"ISO-8859-6", "\xA1\xC0\xFF\xA4", "???\xA4", "\xA1\xA4", "?\xA4"},
+        {"ISO-8859-7", "\xAE\xD2\xFF\xA9", "???\xA9", "\xAE\xA9", "?\xA9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        const std::string declaration = "<?xml version=\"1.0\" encoding=\"" + c.encoding + "\"?>";
+        EXPECT_EQ(LoadBytes(declaration + "<a>" + c.read + "</a>")->DocumentElement()->ReadText(),
+                  c.loaded);
+        Ref<IXmlDocument> doc = NewXmlDocument();
+        doc->InitDocument("", c.encoding, "r")->AddTextNode(c.text);
+        EXPECT_EQ(Saved(doc), declaration + "\r\n<r>" + c.saved + "</r>");
     }
 }
 
@@ -173,6 +225,21 @@ TEST(Encodings, ACharacterCutByTheBlockBoundary) {
                 LoadBytes(declaration + "<a>" + std::string(filler, 'x') + bytes + "y</a>");
             EXPECT_EQ(doc->DocumentElement()->ReadText(), text);
         }
+    }
+}
+
+// A lead byte that ends a block is carried, and only the next block shows
+// that no continuation byte follows: the markup there is still markup.
+TEST(Encodings, ALeadByteAtTheBlockEndBeforeMarkup) {
+    const std::string declaration = "<?xml version=\"1.0\"?>";
+    const std::size_t blockStart = declaration.size() + 1;
+    for (const std::string lead : {"\xC3", "\xE2\x82", "\xF0\x9F\x98"}) {
+        SCOPED_TRACE(lead.size());
+        const std::size_t filler = blockStart + 16384 - lead.size() - (declaration.size() + 3);
+        Ref<IXmlDocument> doc =
+            LoadBytes(declaration + "<a>" + std::string(filler, 'x') + lead + "<b/>y</a>");
+        EXPECT_EQ(Picture(doc), "?xml{version=1.0},a(\"" + std::string(filler, 'x') +
+                                    std::string(lead.size(), '?') + "\",b(),\"y\")");
     }
 }
 

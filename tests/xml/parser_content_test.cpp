@@ -76,10 +76,16 @@ TEST(ParserContent, References) {
     ExpectPictures(
         {
             {"<a>&#65;&#x42;&lt;&apos;</a>", R"(a("AB<'"))"},
-            {"<a>&#321;</a>", R"(a("A"))"},
-            {"<a>&#x141;&#233;</a>", "a(\"A\xE9\")"},
-            // Beyond 64 bits only the low bits count.
-            {"<a>&#18446744073709551681;&#x10000000000000042;</a>", R"(a("AB"))"},
+            // 0 to 255 give the byte of that value; above, the Unicode
+            // character in the process code page, "?" where it has none.
+            {"<a>&#233;&#x80;&#x9D;&#255;</a>", "a(\"\xE9\x80\x9D\xFF\")"},
+            {"<a>&#x20AC;&#8364;&#x152;&#x2122;</a>", "a(\"\x80\x80\x8C\x99\")"},
+            {"<a>&#321;&#x141;&#x410;&#256;&#xFFFD;</a>", R"(a("?????"))"},
+            // Not characters: surrogates, beyond U+10FFFF; and none outside
+            // the 16-bit range is in a single-byte code page.
+            {"<a>&#xD800;&#xDFFF;&#x110000;&#x1F600;&#x10FFFF;</a>", R"(a("?????"))"},
+            {"<a>&#18446744073709551681;&#x10000000000000042;</a>", R"(a("??"))"},
+            {"<a b='&#x20AC;&#x410;'/>", "a{b=\x80?}()"},
             {"<a>&amp;lt;&gt;&quot;</a>", R"(a("&lt;>""))"},
             {"<a> &#32;x&#32; </a>", R"(a("x"))"},
         },

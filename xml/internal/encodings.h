@@ -38,8 +38,10 @@ std::uint16_t CodePageOfEncoding(std::string_view name) noexcept;
 /// Decodes UTF-8 into at most `capacity` UTF-16 units and returns how many
 /// were written. On return `count` holds the bytes left undecoded at the end:
 /// the start of a sequence that the bytes do not complete. Bad bytes become
-/// "?"; continuation bytes are taken by their low six bits unchecked; a
-/// four-byte form above U+10FFFF or in the surrogate range becomes one "?".
+/// "?", one per byte: a lead byte whose next bytes are not continuation bytes
+/// (10xxxxxx) is one bad byte, and the byte after it is read for itself. A
+/// four-byte form above U+10FFFF or in the surrogate range becomes one "?";
+/// overlong forms are not rejected.
 std::size_t DecodeUtf8(const std::uint8_t* bytes, std::size_t& count, char16_t* units,
                        std::size_t capacity) noexcept;
 

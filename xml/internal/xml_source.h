@@ -100,12 +100,14 @@ public:
     bool CanStartName() const noexcept;
     /// A name from Cur on; Cur ends on the first character after it.
     std::string_view ReadName();
-    /// Decimal or hexadecimal digits from Cur on. Numbers beyond 64 bits
-    /// keep their low bits, which is all a character reference uses.
-    std::uint64_t ReadDecimal();
-    std::uint64_t ReadHex();
+    /// Decimal or hexadecimal digits from Cur on. A number beyond U+10FFFF
+    /// gives 0x110000, however long it is.
+    std::uint32_t ReadDecimal();
+    std::uint32_t ReadHex();
     /// With Cur at "&": the character a reference stands for; Cur ends
-    /// after its ";". Numeric references give their value modulo 256.
+    /// after its ";". A numeric reference from 0 to 255 gives the byte of
+    /// that value; above, the Unicode character in the process code page,
+    /// or "?" where the code page lacks it or the number names none.
     char ReadReference();
     void ExpectChar(char c);
     /// %s of the message is the rest of `text` from the character that failed.
