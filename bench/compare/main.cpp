@@ -22,12 +22,15 @@
 #include "report.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <thread>
+
+#include <malloc.h>
 
 namespace {
 
@@ -216,6 +219,13 @@ int Run(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--child")
         return RunChild(argc, argv);
     const TOptions options = ParseOptions(argc, argv);
+    // Warm loads are to find the heap at its working size, whichever library
+    // ran before: no freed memory goes back to the system, and large blocks
+    // come from the heap too (one mapped on its own is unmapped when freed,
+    // and the next load would fault it in afresh). The child processes of
+    // the first loads keep the C library's defaults.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
     const std::vector<std::unique_ptr<TLibrary>> libraries = MakeLibraries();
     std::vector<TDocumentFigures> documents = Prepare(options, libraries);
 
