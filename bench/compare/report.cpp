@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -10,14 +11,17 @@ namespace {
 
 constexpr double kMB = 1e6;
 
-// Three significant digits or so, never an exponent for the sizes here.
+// Three significant digits from 1 up, two below; never an exponent.
 std::string Number(double value) {
-    char text[32];
-    const char* format = value >= 100  ? "%.0f"
-                         : value >= 10 ? "%.1f"
-                         : value >= 1  ? "%.2f"
-                                       : "%.2g";
-    std::snprintf(text, sizeof text, format, value);
+    int decimals = 0;
+    if (value > 0 && value < 0.9995)
+        decimals = 1 - static_cast<int>(std::floor(std::log10(value)));
+    else if (value < 9.995)
+        decimals = 2;
+    else if (value < 99.95)
+        decimals = 1;
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
     return text;
 }
 
