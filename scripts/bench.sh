@@ -13,6 +13,9 @@
 # --fresh N, --document FILE (see bench/compare/main.cpp).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Standard output is the report alone; what the steps before it print goes
+# to standard error.
+exec 3>&1 1>&2
 
 bash scripts/setup.sh
 peers=()
@@ -39,4 +42,4 @@ cmake --preset bench >/dev/null
 cmake --build --preset bench --target bench_compare
 label="$(git rev-parse --short HEAD 2>/dev/null || echo unknown)"
 [ -z "$(git status --porcelain 2>/dev/null)" ] || label+=" with uncommitted changes"
-build/bench/bench/compare/bench_compare "$documents" --label "$label" "$@"
+build/bench/bench/compare/bench_compare "$documents" --label "$label" "$@" >&3
