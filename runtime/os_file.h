@@ -35,8 +35,10 @@ IoResult FileSize(FileHandle file) noexcept;
 /// Pushes the file's buffers to the disk.
 int FlushFileBuffers(FileHandle file) noexcept;
 
-/// The absolute form of a path: relative paths are joined to the current
-/// directory, "." and ".." steps are resolved by text, links are not followed.
+/// The absolute form of a path, for messages: a relative path is joined to
+/// the current directory; "." steps and repeated slashes are dropped, ".."
+/// steps are kept, since taking one back by text can name a file that exists
+/// when the folder before it does not ("nodir/../x"). Links are not followed.
 std::string FullPath(const std::string& path);
 /// The operating system's description of an error code.
 std::string ErrorText(int error);

@@ -114,29 +114,22 @@ std::string FullPath(const std::string& path) {
             joined += '/';
         joined += path;
     }
-    // Resolve "." and ".." by text, as a path that does not exist yet (a file
-    // about to be created) must be resolved too.
-    std::vector<std::string_view> steps;
-    const std::string_view text(joined);
-    size_t pos = 0;
-    while (pos <= text.size()) {
-        size_t slash = text.find('/', pos);
-        if (slash == std::string_view::npos)
-            slash = text.size();
-        std::string_view step = text.substr(pos, slash - pos);
-        if (step == "..") {
-            if (!steps.empty())
-                steps.pop_back();
-        } else if (!step.empty() && step != ".") {
-            steps.push_back(step);
-        }
-        pos = slash + 1;
-    }
+    // "." steps and empty ones name the folder they stand in, so dropping them
+    // never changes which file the path names; ".." steps are left alone.
     std::string result;
     result.reserve(joined.size() + 1);
-    for (std::string_view step : steps) {
-        result.push_back('/');
-        result.append(step);
+    const std::string_view text(joined);
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        std::size_t slash = text.find('/', pos);
+        if (slash == std::string_view::npos)
+            slash = text.size();
+        const std::string_view step = text.substr(pos, slash - pos);
+        if (!step.empty() && step != ".") {
+            result.push_back('/');
+            result.append(step);
+        }
+        pos = slash + 1;
     }
     if (result.empty() || joined.back() == '/')
         result.push_back('/');

@@ -5,6 +5,7 @@
 #include "support/test_support.h"
 
 #include <filesystem>
+#include <utility>
 
 namespace {
 
@@ -198,14 +199,19 @@ TEST(DataFile, FullDeviceIsAWriteError) {
     TCubeTable table;
     DefineCube(table);
     AddRow(table, {1, 1, "G", 1, "I"});
-    // A relative path is shown as the absolute one.
+    // A relative path is shown as the absolute one, its ".." steps as given.
     std::string relative;
     for (int i = 0; i < 64; ++i)
         relative += "../";
-    for (const std::string& path : {std::string("/dev/full"), relative + "dev/full"}) {
+    const std::string cwd = std::filesystem::current_path().string();
+    const std::pair<std::string, std::string> paths[] = {
+        {"/dev/full", "/dev/full"},
+        {relative + "dev/full", cwd + "/" + relative + "dev/full"},
+    };
+    for (const auto& [path, shown] : paths) {
         SCOPED_TRACE(path);
         EXPECT_THROW_MSG(table.SaveDataFile(path, 2), rt::EFWriteError,
-                         "Cannot write file \"/dev/full\". No space left on device");
+                         "Cannot write file \"" + shown + "\". No space left on device");
     }
     EXPECT_EQ(table.RecordCount(), 1);
 }

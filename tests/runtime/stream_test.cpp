@@ -3,6 +3,8 @@
 
 #include "support/test_support.h"
 
+#include <filesystem>
+
 namespace {
 
 TEST(MemoryStream, ReadsWritesAndSeeks) {
@@ -52,12 +54,35 @@ TEST(FileStream, WriteToAFullDeviceFails) {
     EXPECT_NE(f.LastError(), 0);
 }
 
-TEST(FullPath, ResolvesRelativeStepsByText) {
-    EXPECT_EQ(rt::os::FullPath("/a/b/../c/./d"), "/a/c/d");
-    EXPECT_EQ(rt::os::FullPath("/.."), "/");
-    std::string rel = rt::os::FullPath("x.xml");
-    EXPECT_EQ(rel.front(), '/');
-    EXPECT_EQ(rel.substr(rel.size() - 6), "/x.xml");
+TEST(FullPath, JoinsTheCurrentFolderAndKeepsParentSteps) {
+    const std::string cwd = std::filesystem::current_path().string();
+    const struct {
+        std::string path;
+        std::string expected;
+    } cases[] = {
+        {"/a/b/../c/./d", "/a/b/../c/d"},
+        {"/..", "/.."},
+        {"/a//b/", "/a/b/"},
+        {"/", "/"},
+        {"x.xml", cwd + "/x.xml"},
+        {"./nodir/../x.xml", cwd + "/nodir/../x.xml"},
+        {"", cwd + "/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(rt::os::FullPath(c.path), c.expected);
+    }
+}
+
+// Taking "nodir/.." back by text would show a file that exists.
+TEST(FileStream, MessagesShowParentStepsAsGiven) {
+    vela::test::TempDir dir;
+    vela::test::WriteFileBytes(dir.File("x.xml"), "<a/>");
+    const std::string path = dir.File("nodir/../x.xml");
+    EXPECT_THROW_MSG(rt::TFileStream::OpenRead(path), rt::EFOpenError,
+                     "Cannot open file \"" + path + "\". No such file or directory");
+    EXPECT_THROW_MSG(rt::TFileStream::Create(path), rt::EFCreateError,
+                     "Cannot create file \"" + path + "\". No such file or directory");
 }
 
 } // namespace
