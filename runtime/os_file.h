@@ -24,7 +24,10 @@ struct IoResult {
 FileHandle OpenFileForRead(const std::string& path, int& error) noexcept;
 /// Creates a file, or truncates an existing one, for reading and writing.
 FileHandle CreateFileForWrite(const std::string& path, int& error) noexcept;
-void CloseFile(FileHandle file) noexcept;
+/// Closes the handle, which is gone afterwards whatever the result. Returns
+/// the OS error, 0 when none: a write the OS had held back may fail only
+/// here (network file systems, quotas).
+int CloseFile(FileHandle file) noexcept;
 
 IoResult ReadFile(FileHandle file, void* buffer, std::size_t count) noexcept;
 IoResult WriteFile(FileHandle file, const void* buffer, std::size_t count) noexcept;

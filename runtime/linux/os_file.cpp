@@ -52,9 +52,13 @@ FileHandle CreateFileForWrite(const std::string& path, int& error) noexcept {
     return fd;
 }
 
-void CloseFile(FileHandle file) noexcept {
-    if (file != kInvalidFile)
-        ::close(static_cast<int>(file));
+int CloseFile(FileHandle file) noexcept {
+    if (file == kInvalidFile)
+        return 0;
+    // Not retried on EINTR: Linux has released the descriptor by then, and a
+    // second close could hit one another thread has just opened. Whether the
+    // data reached the file is not known, so EINTR counts as a failure.
+    return ::close(static_cast<int>(file)) == 0 ? 0 : errno;
 }
 
 IoResult ReadFile(FileHandle file, void* buffer, std::size_t count) noexcept {

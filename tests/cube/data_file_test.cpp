@@ -2,8 +2,10 @@
 
 #include "cube_test_util.h"
 #include "runtime/os_file.h"
+#include "support/failing_close.h"
 #include "support/test_support.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <utility>
 
@@ -213,6 +215,24 @@ TEST(DataFile, FullDeviceIsAWriteError) {
         EXPECT_THROW_MSG(table.SaveDataFile(path, 2), rt::EFWriteError,
                          "Cannot write file \"" + shown + "\". No space left on device");
     }
+    EXPECT_EQ(table.RecordCount(), 1);
+}
+
+// A write the file system reports only when the file is closed fails the save
+// like any other failed write, and the pending row stays pending.
+TEST(DataFile, FailedCloseIsAWriteError) {
+    TCubeTable table;
+    DefineCube(table);
+    AddRow(table, {1, 1, "G", 1, "I"});
+    table.AppendRow();
+    table.SetFieldValue(0, 2);
+    TempDir dir;
+    const std::string path = dir.File("cube.xml");
+    vela::test::TFailingClose failing("cube.xml", ENOSPC);
+    EXPECT_THROW_MSG(table.SaveDataFile(path, 2), rt::EFWriteError,
+                     "Cannot write file \"" + path + "\". No space left on device");
+    EXPECT_EQ(failing.Failures(), 1);
+    EXPECT_EQ(table.State(), TCubeTableState::Inserting);
     EXPECT_EQ(table.RecordCount(), 1);
 }
 

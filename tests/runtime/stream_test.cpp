@@ -1,8 +1,10 @@
 #include "runtime/file_stream.h"
 #include "runtime/stream.h"
 
+#include "support/failing_close.h"
 #include "support/test_support.h"
 
+#include <cerrno>
 #include <filesystem>
 
 namespace {
@@ -52,6 +54,27 @@ TEST(FileStream, WriteToAFullDeviceFails) {
     auto f = rt::TFileStream::Create("/dev/full");
     EXPECT_THROW_MSG(f.WriteBuffer("x", 1), rt::EWriteError, "Stream write error");
     EXPECT_NE(f.LastError(), 0);
+}
+
+TEST(FileStream, FailedCloseIsAWriteErrorWithThePathAndTheOsText) {
+    vela::test::TempDir dir;
+    const std::string path = dir.File("held.bin");
+    vela::test::TFailingClose failing("held.bin", EDQUOT);
+    auto f = rt::TFileStream::Create(path);
+    f.WriteBuffer("abc", 3);
+    EXPECT_THROW_MSG(f.Close(), rt::EFWriteError,
+                     "Cannot write file \"" + path + "\". " + rt::OsErrorMessage(EDQUOT));
+    EXPECT_EQ(failing.Failures(), 1);
+    // The handle went with the failed close: nothing is closed twice.
+    EXPECT_NO_THROW(f.Close());
+    EXPECT_EQ(failing.Failures(), 1);
+}
+
+TEST(FileStream, DestructorDropsAFailedClose) {
+    vela::test::TempDir dir;
+    vela::test::TFailingClose failing("dropped.bin", EIO);
+    EXPECT_NO_THROW({ auto f = rt::TFileStream::Create(dir.File("dropped.bin")); });
+    EXPECT_EQ(failing.Failures(), 1);
 }
 
 TEST(FullPath, JoinsTheCurrentFolderAndKeepsParentSteps) {
