@@ -20,6 +20,14 @@ struct IoResult {
     bool Ok() const noexcept { return error == 0; }
 };
 
+/// The error of a path refused before the OS sees it because it holds "?":
+/// the mark the process code page leaves for a character it cannot carry,
+/// and a character no file name may hold on the host's platform.
+inline constexpr int kInvalidNameError = -1;
+
+// Paths are text in the process code page; the OS layer converts them to the
+// OS's own form.
+
 /// Opens an existing file for reading; other readers are allowed.
 FileHandle OpenFileForRead(const std::string& path, int& error) noexcept;
 /// Creates a file, or truncates an existing one, for reading and writing.
@@ -43,7 +51,8 @@ int FlushFileBuffers(FileHandle file) noexcept;
 /// steps are kept, since taking one back by text can name a file that exists
 /// when the folder before it does not ("nodir/../x"). Links are not followed.
 std::string FullPath(const std::string& path);
-/// The operating system's description of an error code.
+/// The operating system's description of an error code, kInvalidNameError
+/// included.
 std::string ErrorText(int error);
 
 } // namespace rt::os

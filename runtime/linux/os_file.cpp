@@ -1,9 +1,12 @@
 // File services on Linux.
 #include "runtime/os_file.h"
 
+#include "runtime/linux/os_text.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,19 +14,32 @@
 
 namespace rt::os {
 
-FileHandle OpenFileForRead(const std::string& path, int& error) noexcept {
-    if (path.empty() || path.find('\0') != std::string::npos) {
-        error = ENOENT;
-        return kInvalidFile;
+namespace {
+
+// Opens the file the process-code-page `path` names, as `open` with `flags`.
+int OpenPath(const std::string& path, int flags, int& error) noexcept {
+    std::string osPath;
+    try {
+        if (!AnsiPathToOs(path, osPath, error))
+            return -1;
+    } catch (const std::bad_alloc&) {
+        error = ENOMEM;
+        return -1;
     }
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(osPath.c_str(), flags | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        error = errno;
+    error = fd < 0 ? errno : 0;
+    return fd;
+}
+
+} // namespace
+
+FileHandle OpenFileForRead(const std::string& path, int& error) noexcept {
+    const int fd = OpenPath(path, O_RDONLY, error);
+    if (fd < 0)
         return kInvalidFile;
-    }
     // A directory opens on Linux but cannot be read as a file.
     struct stat info;
     if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
@@ -31,25 +47,12 @@ FileHandle OpenFileForRead(const std::string& path, int& error) noexcept {
         error = EISDIR;
         return kInvalidFile;
     }
-    error = 0;
     return fd;
 }
 
 FileHandle CreateFileForWrite(const std::string& path, int& error) noexcept {
-    if (path.empty() || path.find('\0') != std::string::npos) {
-        error = ENOENT;
-        return kInvalidFile;
-    }
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        error = errno;
-        return kInvalidFile;
-    }
-    error = 0;
-    return fd;
+    const int fd = OpenPath(path, O_RDWR | O_CREAT | O_TRUNC, error);
+    return fd < 0 ? kInvalidFile : fd;
 }
 
 int CloseFile(FileHandle file) noexcept {
@@ -113,7 +116,7 @@ std::string FullPath(const std::string& path) {
                 return path;
             cwd.resize(cwd.size() * 2);
         }
-        joined = cwd.data();
+        joined = OsTextToAnsi(cwd.data());
         if (joined.empty() || joined.back() != '/')
             joined += '/';
         joined += path;
@@ -141,6 +144,8 @@ std::string FullPath(const std::string& path) {
 }
 
 std::string ErrorText(int error) {
+    if (error == kInvalidNameError)
+        return "A file name cannot hold \"?\" (the code page's mark for a character it lacks)";
     char buffer[256];
     // The GNU variant may return a static string instead of filling buffer.
     const char* text = ::strerror_r(error, buffer, sizeof buffer);

@@ -56,6 +56,39 @@ TEST(FileStream, WriteToAFullDeviceFails) {
     EXPECT_NE(f.LastError(), 0);
 }
 
+TEST(FileStream, PathsAreProcessCodePageTextAndNamedInUtf8OnDisk) {
+    vela::test::TempDir dir;
+    const std::string path = dir.File("caf\xE9 \x80.bin");
+    {
+        auto f = rt::TFileStream::Create(path);
+        f.WriteBuffer("abc", 3);
+        f.Close();
+    }
+    EXPECT_EQ(vela::test::ReadFileBytes(dir.File("caf\xC3\xA9 \xE2\x82\xAC.bin")), "abc");
+    auto f = rt::TFileStream::OpenRead(path);
+    EXPECT_EQ(f.Size(), 3);
+}
+
+// "?" is what the process code page makes of a character it lacks, so a path
+// holding one is refused rather than taken for the file of that name.
+TEST(FileStream, PathsHoldingAQuestionMarkAreRefused) {
+    vela::test::TempDir dir;
+    vela::test::WriteFileBytes(dir.File("??????.xml"), "<a/>");
+    const std::string reason = rt::OsErrorMessage(rt::os::kInvalidNameError);
+    EXPECT_EQ(reason,
+              "A file name cannot hold \"?\" (the code page's mark for a character it lacks)");
+    const std::string existing = dir.File("??????.xml");
+    EXPECT_THROW_MSG(rt::TFileStream::OpenRead(existing), rt::EFOpenError,
+                     "Cannot open file \"" + existing + "\". " + reason);
+    EXPECT_THROW_MSG(rt::TFileStream::Create(existing), rt::EFCreateError,
+                     "Cannot create file \"" + existing + "\". " + reason);
+    EXPECT_EQ(vela::test::ReadFileBytes(existing), "<a/>");
+    const std::string fresh = dir.File("what?.xml");
+    EXPECT_THROW_MSG(rt::TFileStream::Create(fresh), rt::EFCreateError,
+                     "Cannot create file \"" + fresh + "\". " + reason);
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+}
+
 TEST(FileStream, FailedCloseIsAWriteErrorWithThePathAndTheOsText) {
     vela::test::TempDir dir;
     const std::string path = dir.File("held.bin");
