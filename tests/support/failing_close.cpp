@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <dlfcn.h>
 #include <mutex>
+#include <string_view>
 #include <unistd.h>
 
 namespace vela::test {
