@@ -4,52 +4,48 @@
 #include "runtime/os_file.h"
 
 #include <cerrno>
-#include <cstdint>
 
 namespace rt::os {
 namespace {
 
-// The length of the well-formed UTF-8 sequence at the start of `bytes` and
-// its code point; 0 when the first byte starts none. Overlong forms,
-// surrogates and code points beyond U+10FFFF are not well-formed.
+// The well-formed UTF-8 sequences by their first byte: the length, the bits
+// the first byte carries and the range of the second byte, which is narrower
+// where the full range would let in overlong forms, surrogates or code
+// points beyond U+10FFFF. Every further byte is 80 to BF.
+struct LeadByte {
+    unsigned char first, last;
+    std::size_t length;
+    unsigned char bits, low, high;
+};
+constexpr LeadByte kLeadBytes[] = {
+    {0xC2, 0xDF, 2, 0x1F, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0x0F, 0xA0, 0xBF},
+    {0xE1, 0xEC, 3, 0x0F, 0x80, 0xBF}, {0xED, 0xED, 3, 0x0F, 0x80, 0x9F},
+    {0xEE, 0xEF, 3, 0x0F, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x07, 0x90, 0xBF},
+    {0xF1, 0xF3, 4, 0x07, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x07, 0x80, 0x8F},
+};
+
+// The length of the well-formed UTF-8 sequence at the start of `bytes`, with
+// its code point; 0 when the first byte starts none.
 std::size_t DecodeUtf8(std::string_view bytes, char32_t& code) noexcept {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) {
-        code = lead;
+    if (byte(0) < 0x80) {
+        code = byte(0);
         return 1;
     }
-    std::size_t length;
-    unsigned char low = 0x80, high = 0xBF; // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0Fu;
-        if (lead == 0xE0)
-            low = 0xA0;
-        else if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07u;
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (bytes.size() < length)
-        return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        const unsigned char next = byte(i);
-        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF))
+    for (const LeadByte& lead : kLeadBytes) {
+        if (byte(0) < lead.first || byte(0) > lead.last)
+            continue;
+        if (bytes.size() < lead.length || byte(1) < lead.low || byte(1) > lead.high)
             return 0;
-        code = (code << 6) | (next & 0x3Fu);
+        code = byte(0) & lead.bits;
+        for (std::size_t i = 1; i < lead.length; ++i) {
+            if ((byte(i) & 0xC0) != 0x80)
+                return 0;
+            code = (code << 6) | (byte(i) & 0x3Fu);
+        }
+        return lead.length;
     }
-    return length;
+    return 0;
 }
 
 } // namespace
