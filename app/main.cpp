@@ -1,6 +1,6 @@
 // The program a host starts; the run itself lives in the app library.
 #include "app/plugin_entry.h"
 
-int main() {
-    return vela::RunPlugin();
+int main(int argc, char** argv) {
+    return vela::RunPlugin(argc, argv);
 }

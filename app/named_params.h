@@ -11,8 +11,8 @@
 namespace vela {
 
 /// The trimmed value of the first argument after argument 0 whose name
-/// matches `name`; empty when none does. Reads the process's command line
-/// anew on each call; never fails.
+/// matches `name`; empty when none does. Looks in the process's command line
+/// as main() handed it in (rt::os::InitCommandLine); never fails.
 std::string GetNamedParam(std::string_view name);
 
 /// GetNamedParam over given arguments, argument 0 being the program path.

@@ -4,6 +4,7 @@
 #include "app/simple_logs.h"
 #include "app/suicide_orphan.h"
 #include "cube/demo_cube_main_code.h"
+#include "runtime/command_line.h"
 #include "runtime/console.h"
 #include "runtime/exception.h"
 #include "runtime/format.h"
@@ -94,8 +95,9 @@ void LogFailure(const FailureText& failure) noexcept {
 
 } // namespace
 
-int RunPlugin() noexcept {
+int RunPlugin(int argc, const char* const* argv) noexcept {
     try {
+        rt::os::InitCommandLine(argc, argv);
         RunSequence();
         return 0;
     } catch (...) {

@@ -8,9 +8,10 @@
 
 namespace vela {
 
-/// Runs the plugin and returns the exit code: 0 after success, 1 after a
-/// failure, which is logged first as one ERRX line "<kind>: <message>".
-int RunPlugin() noexcept;
+/// Runs the plugin on the arguments main() received and returns the exit
+/// code: 0 after success, 1 after a failure, which is logged first as one
+/// ERRX line "<kind>: <message>".
+int RunPlugin(int argc, const char* const* argv) noexcept;
 
 /// The entry names failures as the run time does (runtime/failure_text.h).
 using rt::DescribeFailure;

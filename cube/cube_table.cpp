@@ -249,6 +249,7 @@ void TCubeTable::SaveDataFile(const std::string& path, std::int32_t format) {
         }
         done += n;
     }
+    file.Close();
     FinishPendingRow();
 }
 

@@ -1,6 +1,6 @@
-// The program's command line as the operating system hands it over. Callers
-// ask again each time instead of main() passing argv around, so any part of
-// the program can look a parameter up.
+// The program's command line. main() hands its arguments in once; they are
+// converted to the process code page there and kept, so any part of the
+// program can look a parameter up without argv being passed around.
 #pragma once
 
 #include <string>
@@ -8,8 +8,14 @@
 
 namespace rt::os {
 
-/// The arguments of this process, argument 0 being the program path as it was
-/// started. Empty when the operating system cannot tell.
-std::vector<std::string> CommandLineArguments();
+/// Keeps the arguments main() received, converted from the OS's text to the
+/// process code page (on Linux: UTF-8, a byte that is not UTF-8 taken as
+/// Windows-1252, a character the code page lacks as "?"). Called first thing
+/// in main(), before another thread runs; a later call replaces them.
+void InitCommandLine(int argc, const char* const* argv);
+
+/// The arguments kept by InitCommandLine, argument 0 being the program path
+/// as it was started. Empty before InitCommandLine.
+const std::vector<std::string>& CommandLineArguments() noexcept;
 
 } // namespace rt::os

@@ -37,7 +37,7 @@ TFileStream::TFileStream(TFileStream&& other) noexcept
 
 TFileStream& TFileStream::operator=(TFileStream&& other) noexcept {
     if (this != &other) {
-        Close();
+        (void)Release();
         handle_ = other.handle_;
         path_ = std::move(other.path_);
         lastError_ = other.lastError_;
@@ -46,13 +46,22 @@ TFileStream& TFileStream::operator=(TFileStream&& other) noexcept {
     return *this;
 }
 
+// A destructor that runs after a failure must not raise a second error; a
+// writer that got this far without one has called Close.
 TFileStream::~TFileStream() {
-    Close();
+    (void)Release();
 }
 
-void TFileStream::Close() noexcept {
-    os::CloseFile(handle_);
+int TFileStream::Release() noexcept {
+    const int error = os::CloseFile(handle_);
     handle_ = os::kInvalidFile;
+    return error;
+}
+
+void TFileStream::Close() {
+    if (const int error = Release(); error != 0)
+        Raise<EFWriteError>("Cannot write file \"%s\". %s",
+                            {os::FullPath(path_), OsErrorMessage(error)});
 }
 
 std::int64_t TFileStream::Size() {

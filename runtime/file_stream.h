@@ -30,8 +30,11 @@ public:
 
     /// Pushes written bytes to the disk; errors are returned, not raised.
     int Flush() noexcept;
-    /// Closes the file now; the stream is unusable afterwards.
-    void Close() noexcept;
+    /// Closes the file now; the stream is unusable afterwards. A writer calls
+    /// it at the end of its work: the OS may report a write that failed only
+    /// here, which raises EFWriteError "Cannot write file "%s". %s" like a
+    /// failed write. (The destructor closes silently.)
+    void Close();
     const std::string& Path() const noexcept { return path_; }
     /// The OS error of the last failed Read or Write, 0 when none failed.
     int LastError() const noexcept { return lastError_; }
@@ -39,6 +42,9 @@ public:
 private:
     TFileStream(os::FileHandle handle, std::string path) noexcept
         : handle_(handle), path_(std::move(path)) {}
+
+    /// Closes the handle, if any; returns the OS error, 0 when none.
+    int Release() noexcept;
 
     os::FileHandle handle_ = os::kInvalidFile;
     std::string path_;

@@ -24,8 +24,9 @@ DateTimeParts LocalDateTimeNow() noexcept {
 }
 
 char TimeSeparator() noexcept {
-    // Linux locales keep no separate time separator; their time formats all
-    // use the colon.
+    // A choice, not the locale's: some Linux locales write the time with a
+    // period (T_FMT "%H.%M.%S"), but hosts parse the stamp as "[HH:NN:SS]",
+    // so the log keeps the colon whatever the locale says.
     return ':';
 }
 

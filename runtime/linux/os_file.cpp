@@ -1,9 +1,12 @@
 // File services on Linux.
 #include "runtime/os_file.h"
 
+#include "runtime/linux/os_text.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,19 +14,32 @@
 
 namespace rt::os {
 
-FileHandle OpenFileForRead(const std::string& path, int& error) noexcept {
-    if (path.empty() || path.find('\0') != std::string::npos) {
-        error = ENOENT;
-        return kInvalidFile;
+namespace {
+
+// Opens the file the process-code-page `path` names, as `open` with `flags`.
+int OpenPath(const std::string& path, int flags, int& error) noexcept {
+    std::string osPath;
+    try {
+        if (!AnsiPathToOs(path, osPath, error))
+            return -1;
+    } catch (const std::bad_alloc&) {
+        error = ENOMEM;
+        return -1;
     }
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(osPath.c_str(), flags | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        error = errno;
+    error = fd < 0 ? errno : 0;
+    return fd;
+}
+
+} // namespace
+
+FileHandle OpenFileForRead(const std::string& path, int& error) noexcept {
+    const int fd = OpenPath(path, O_RDONLY, error);
+    if (fd < 0)
         return kInvalidFile;
-    }
     // A directory opens on Linux but cannot be read as a file.
     struct stat info;
     if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
@@ -31,30 +47,21 @@ FileHandle OpenFileForRead(const std::string& path, int& error) noexcept {
         error = EISDIR;
         return kInvalidFile;
     }
-    error = 0;
     return fd;
 }
 
 FileHandle CreateFileForWrite(const std::string& path, int& error) noexcept {
-    if (path.empty() || path.find('\0') != std::string::npos) {
-        error = ENOENT;
-        return kInvalidFile;
-    }
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        error = errno;
-        return kInvalidFile;
-    }
-    error = 0;
-    return fd;
+    const int fd = OpenPath(path, O_RDWR | O_CREAT | O_TRUNC, error);
+    return fd < 0 ? kInvalidFile : fd;
 }
 
-void CloseFile(FileHandle file) noexcept {
-    if (file != kInvalidFile)
-        ::close(static_cast<int>(file));
+int CloseFile(FileHandle file) noexcept {
+    if (file == kInvalidFile)
+        return 0;
+    // Not retried on EINTR: Linux has released the descriptor by then, and a
+    // second close could hit one another thread has just opened. Whether the
+    // data reached the file is not known, so EINTR counts as a failure.
+    return ::close(static_cast<int>(file)) == 0 ? 0 : errno;
 }
 
 IoResult ReadFile(FileHandle file, void* buffer, std::size_t count) noexcept {
@@ -109,34 +116,27 @@ std::string FullPath(const std::string& path) {
                 return path;
             cwd.resize(cwd.size() * 2);
         }
-        joined = cwd.data();
+        joined = OsTextToAnsi(cwd.data());
         if (joined.empty() || joined.back() != '/')
             joined += '/';
         joined += path;
     }
-    // Resolve "." and ".." by text, as a path that does not exist yet (a file
-    // about to be created) must be resolved too.
-    std::vector<std::string_view> steps;
-    const std::string_view text(joined);
-    size_t pos = 0;
-    while (pos <= text.size()) {
-        size_t slash = text.find('/', pos);
-        if (slash == std::string_view::npos)
-            slash = text.size();
-        std::string_view step = text.substr(pos, slash - pos);
-        if (step == "..") {
-            if (!steps.empty())
-                steps.pop_back();
-        } else if (!step.empty() && step != ".") {
-            steps.push_back(step);
-        }
-        pos = slash + 1;
-    }
+    // "." steps and empty ones name the folder they stand in, so dropping them
+    // never changes which file the path names; ".." steps are left alone.
     std::string result;
     result.reserve(joined.size() + 1);
-    for (std::string_view step : steps) {
-        result.push_back('/');
-        result.append(step);
+    const std::string_view text(joined);
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        std::size_t slash = text.find('/', pos);
+        if (slash == std::string_view::npos)
+            slash = text.size();
+        const std::string_view step = text.substr(pos, slash - pos);
+        if (!step.empty() && step != ".") {
+            result.push_back('/');
+            result.append(step);
+        }
+        pos = slash + 1;
     }
     if (result.empty() || joined.back() == '/')
         result.push_back('/');
@@ -144,6 +144,8 @@ std::string FullPath(const std::string& path) {
 }
 
 std::string ErrorText(int error) {
+    if (error == kInvalidNameError)
+        return "A file name cannot hold \"?\" (the code page's mark for a character it lacks)";
     char buffer[256];
     // The GNU variant may return a static string instead of filling buffer.
     const char* text = ::strerror_r(error, buffer, sizeof buffer);

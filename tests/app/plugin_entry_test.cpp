@@ -95,9 +95,11 @@ TEST_F(PluginRun, UnusableParentProcessIdNeverFailsTheRun) {
 
 TEST_F(PluginRun, ConfigFileValueIsLoggedUnchanged) {
     // A path a host may well pass: blanks, quotes, percent signs and bytes of
-    // the process code page above 127.
+    // the process code page above 127. Bytes that are not UTF-8 are taken as
+    // that code page, so they name the file whose UTF-8 name holds the same
+    // characters.
     const std::string odd = dir_.File("my \"cube\" 100% %s \xE9\xA0.xml");
-    std::filesystem::copy_file(config_, odd);
+    std::filesystem::copy_file(config_, dir_.File("my \"cube\" 100% %s \xC3\xA9\xC2\xA0.xml"));
     auto result = Run({"configFile=" + odd});
     ExpectCommandLineFirst(result, std::string(VELA_PROGRAM_PATH) + " \"configFile=" + odd + "\"");
 }

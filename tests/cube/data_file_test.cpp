@@ -2,9 +2,12 @@
 
 #include "cube_test_util.h"
 #include "runtime/os_file.h"
+#include "support/failing_close.h"
 #include "support/test_support.h"
 
+#include <cerrno>
 #include <filesystem>
+#include <utility>
 
 namespace {
 
@@ -198,15 +201,38 @@ TEST(DataFile, FullDeviceIsAWriteError) {
     TCubeTable table;
     DefineCube(table);
     AddRow(table, {1, 1, "G", 1, "I"});
-    // A relative path is shown as the absolute one.
+    // A relative path is shown as the absolute one, its ".." steps as given.
     std::string relative;
     for (int i = 0; i < 64; ++i)
         relative += "../";
-    for (const std::string& path : {std::string("/dev/full"), relative + "dev/full"}) {
+    const std::string cwd = std::filesystem::current_path().string();
+    const std::pair<std::string, std::string> paths[] = {
+        {"/dev/full", "/dev/full"},
+        {relative + "dev/full", cwd + "/" + relative + "dev/full"},
+    };
+    for (const auto& [path, shown] : paths) {
         SCOPED_TRACE(path);
         EXPECT_THROW_MSG(table.SaveDataFile(path, 2), rt::EFWriteError,
-                         "Cannot write file \"/dev/full\". No space left on device");
+                         "Cannot write file \"" + shown + "\". No space left on device");
     }
+    EXPECT_EQ(table.RecordCount(), 1);
+}
+
+// A write the file system reports only when the file is closed fails the save
+// like any other failed write, and the pending row stays pending.
+TEST(DataFile, FailedCloseIsAWriteError) {
+    TCubeTable table;
+    DefineCube(table);
+    AddRow(table, {1, 1, "G", 1, "I"});
+    table.AppendRow();
+    table.SetFieldValue(0, 2);
+    TempDir dir;
+    const std::string path = dir.File("cube.xml");
+    vela::test::TFailingClose failing("cube.xml", ENOSPC);
+    EXPECT_THROW_MSG(table.SaveDataFile(path, 2), rt::EFWriteError,
+                     "Cannot write file \"" + path + "\". No space left on device");
+    EXPECT_EQ(failing.Failures(), 1);
+    EXPECT_EQ(table.State(), TCubeTableState::Inserting);
     EXPECT_EQ(table.RecordCount(), 1);
 }
 

@@ -4,6 +4,7 @@
 #include "runtime/child_process.h"
 #include "runtime/file_stream.h"
 #include "runtime/format.h"
+#include "runtime/os_file.h"
 #include "support/run_program.h"
 #include "support/test_support.h"
 
@@ -174,6 +175,11 @@ TEST(DemoCubeProgramFailure, EachFailureIsOneErrorLineAfterTheLinesBeforeIt) {
         {"missing dataFile", ConfigText(demoMode),
          StructureLines() + ModeLine("loadDemo") + FillDoneLine(9), "Exception",
          "Error: Child node \"dataFile\" not found"},
+        {"data file past a missing folder",
+         ConfigText(demoMode + "<dataFile>nodir/../cube.xml</dataFile>"),
+         StructureLines() + ModeLine("loadDemo") + FillDoneLine(9) + SaveLine("nodir/../cube.xml"),
+         "EFCreateError",
+         "Cannot create file \"{cwd}/nodir/../cube.xml\". " + rt::OsErrorMessage(ENOENT)},
         {"data file not creatable",
          ConfigText(demoMode + "<dataFile>no folder/cube.xml</dataFile>"),
          StructureLines() + ModeLine("loadDemo") + FillDoneLine(9) + SaveLine("no folder/cube.xml"),
@@ -198,6 +204,66 @@ TEST(DemoCubeProgramFailure, EachFailureIsOneErrorLineAfterTheLinesBeforeIt) {
         const std::set<std::string> configOnly = {"config.xml"};
         EXPECT_EQ(FilesIn(dir), c.config ? configOnly : std::set<std::string>{})
             << "no data file after a failure";
+    }
+}
+
+// Paths reach the program as UTF-8 (the command line, the configuration) and
+// its log shows them in its own code page, Windows-1252, where e acute is the
+// byte 0xE9; on disk the names are UTF-8 again.
+TEST_F(DemoCubeProgram, NonAsciiPathsNameTheFilesTheHostNamed) {
+    // Joined, since "\xA9es" would be one escape with the "e" as a digit.
+    const std::string folder = std::string("donn\xC3\xA9") + "es";
+    const std::string folderShown = std::string("donn\xE9") + "es";
+    fs::create_directory(dir_.Path() / folder);
+    WriteFileBytes(dir_.File("caf\xC3\xA9.xml"),
+                   ConfigText("<dataMode>loadDemo</dataMode><dataFile>" + folder +
+                              "/caf\xC3\xA9.xml</dataFile>"));
+    ProgramResult result = RunProgram(
+        {VELA_PROGRAM_PATH, "configFile=" + dir_.File("caf\xC3\xA9.xml")}, dir_.Path().string());
+    EXPECT_EQ(MaskTimeStamps(result.out), CommandLine(dir_.File("caf\xE9.xml")) + StructureLines() +
+                                              ModeLine("loadDemo") + FillDoneLine(9) +
+                                              SaveLine(folderShown + "/caf\xE9.xml"));
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(FilesIn(dir_), (std::set<std::string>{"caf\xC3\xA9.xml", folder}));
+    EXPECT_EQ(ReadFileBytes(dir_.File(folder + "/caf\xC3\xA9.xml")), DemoPacket());
+}
+
+// Windows-1252 has no Cyrillic: "данные" becomes "??????" on the way in,
+// whether it comes from the command line or from the configuration, and a
+// path holding "?" is refused instead of naming a file called "??????".
+TEST(DemoCubeProgramFailure, CharactersTheCodePageLacksAreRefusedNotReplaced) {
+    const std::string cyrillic = "\xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5";
+    const std::string reason = rt::OsErrorMessage(rt::os::kInvalidNameError);
+    const std::string config =
+        ConfigText("<dataMode>loadDemo</dataMode><dataFile>u8/" + cyrillic + ".xml</dataFile>");
+    {
+        SCOPED_TRACE("data file");
+        TempDir dir;
+        fs::create_directory(dir.Path() / "u8");
+        WriteFileBytes(dir.File("config.xml"), config);
+        ProgramResult result = RunIn(dir, dir.File("config.xml"));
+        const std::string shown = fs::canonical(dir.Path()).string() + "/u8/??????.xml";
+        EXPECT_EQ(
+            MaskTimeStamps(result.out),
+            CommandLine(dir.File("config.xml")) + StructureLines() + ModeLine("loadDemo") +
+                FillDoneLine(9) + SaveLine("u8/??????.xml") +
+                ErrorLine("EFCreateError", "Cannot create file \"" + shown + "\". " + reason));
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(fs::is_empty(dir.Path() / "u8"));
+    }
+    {
+        SCOPED_TRACE("configuration file");
+        TempDir dir;
+        // Both names hold a configuration that would run.
+        WriteFileBytes(dir.File(cyrillic + ".xml"), config);
+        WriteFileBytes(dir.File("??????.xml"), config);
+        ProgramResult result = RunIn(dir, dir.File(cyrillic + ".xml"));
+        EXPECT_EQ(MaskTimeStamps(result.out),
+                  CommandLine(dir.File("??????.xml")) +
+                      ErrorLine("EFOpenError",
+                                "Cannot open file \"" + dir.File("??????.xml") + "\". " + reason));
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(FilesIn(dir), (std::set<std::string>{cyrillic + ".xml", "??????.xml"}));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "app/named_params.h"
 #include "app/simple_logs.h"
 #include "app/suicide_orphan.h"
+#include "runtime/command_line.h"
 #include "runtime/console.h"
 #include "runtime/file_stream.h"
 #include "runtime/variant.h"
@@ -43,7 +44,8 @@ int Log() {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    rt::os::InitCommandLine(argc, argv);
     std::string mode = vela::GetNamedParam("mode");
     if (mode == "watch")
         return Watch();

@@ -41,10 +41,38 @@ TEST(Process, WaitEndsWhenTheProcessEnds) {
     EXPECT_EQ(watched->WaitForEnd(0ms), WaitResult::Failed);
 }
 
-TEST(Process, CommandLineStartsWithThisProgram) {
-    auto args = rt::os::CommandLineArguments();
-    ASSERT_FALSE(args.empty());
-    EXPECT_NE(args[0].find("test_runtime"), std::string::npos) << args[0];
+// Arguments arrive as UTF-8 and are kept in the process code page
+// (Windows-1252); a byte that starts no well-formed UTF-8 sequence is taken
+// as a Windows-1252 character, and a character that code page lacks is "?".
+TEST(Process, CommandLineIsKeptInTheProcessCodePage) {
+    const struct {
+        const char* name;
+        std::string arg;
+        std::string kept;
+    } cases[] = {
+        {"ASCII", "configFile=a b.xml", "configFile=a b.xml"},
+        {"e acute", "caf\xC3\xA9.xml", "caf\xE9.xml"},
+        {"euro sign", "\xE2\x82\xAC", "\x80"},
+        {"Cyrillic", "\xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5.xml", "??????.xml"},
+        {"beyond the BMP", "\xF0\x9F\x98\x80!", "?!"},
+        {"Windows-1252 bytes", "caf\xE9\xA0.xml", "caf\xE9\xA0.xml"},
+        {"UTF-8 next to Windows-1252", "\xC3\xA9\xE9", "\xE9\xE9"},
+        {"lead byte at the end", "x\xC3", "x\xC3"},
+        {"overlong slash", "\xC0\xAF", "\xC0\xAF"},
+        {"overlong three bytes", "\xE0\x80\xAF", "\xE0\x80\xAF"},
+        {"surrogate", "\xED\xA0\x80", "\xED\xA0\x80"},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", "\xF4\x90\x80\x80"},
+        {"stray continuation", "\x80\xBF", "\x80\xBF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const char* argv[] = {"/bin/caf\xC3\xA9", c.arg.c_str(), nullptr};
+        rt::os::InitCommandLine(2, argv);
+        const std::vector<std::string> expected = {"/bin/caf\xE9", c.kept};
+        EXPECT_EQ(rt::os::CommandLineArguments(), expected);
+    }
+    rt::os::InitCommandLine(0, nullptr);
+    EXPECT_TRUE(rt::os::CommandLineArguments().empty());
 }
 
 TEST(Process, LocalTimeIsInRange) {

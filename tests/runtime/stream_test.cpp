@@ -1,7 +1,11 @@
 #include "runtime/file_stream.h"
 #include "runtime/stream.h"
 
+#include "support/failing_close.h"
 #include "support/test_support.h"
+
+#include <cerrno>
+#include <filesystem>
 
 namespace {
 
@@ -52,12 +56,89 @@ TEST(FileStream, WriteToAFullDeviceFails) {
     EXPECT_NE(f.LastError(), 0);
 }
 
-TEST(FullPath, ResolvesRelativeStepsByText) {
-    EXPECT_EQ(rt::os::FullPath("/a/b/../c/./d"), "/a/c/d");
-    EXPECT_EQ(rt::os::FullPath("/.."), "/");
-    std::string rel = rt::os::FullPath("x.xml");
-    EXPECT_EQ(rel.front(), '/');
-    EXPECT_EQ(rel.substr(rel.size() - 6), "/x.xml");
+TEST(FileStream, PathsAreProcessCodePageTextAndNamedInUtf8OnDisk) {
+    vela::test::TempDir dir;
+    const std::string path = dir.File("caf\xE9 \x80.bin");
+    {
+        auto f = rt::TFileStream::Create(path);
+        f.WriteBuffer("abc", 3);
+        f.Close();
+    }
+    EXPECT_EQ(vela::test::ReadFileBytes(dir.File("caf\xC3\xA9 \xE2\x82\xAC.bin")), "abc");
+    auto f = rt::TFileStream::OpenRead(path);
+    EXPECT_EQ(f.Size(), 3);
+}
+
+// "?" is what the process code page makes of a character it lacks, so a path
+// holding one is refused rather than taken for the file of that name.
+TEST(FileStream, PathsHoldingAQuestionMarkAreRefused) {
+    vela::test::TempDir dir;
+    vela::test::WriteFileBytes(dir.File("??????.xml"), "<a/>");
+    const std::string reason = rt::OsErrorMessage(rt::os::kInvalidNameError);
+    EXPECT_EQ(reason,
+              "A file name cannot hold \"?\" (the code page's mark for a character it lacks)");
+    const std::string existing = dir.File("??????.xml");
+    EXPECT_THROW_MSG(rt::TFileStream::OpenRead(existing), rt::EFOpenError,
+                     "Cannot open file \"" + existing + "\". " + reason);
+    EXPECT_THROW_MSG(rt::TFileStream::Create(existing), rt::EFCreateError,
+                     "Cannot create file \"" + existing + "\". " + reason);
+    EXPECT_EQ(vela::test::ReadFileBytes(existing), "<a/>");
+    const std::string fresh = dir.File("what?.xml");
+    EXPECT_THROW_MSG(rt::TFileStream::Create(fresh), rt::EFCreateError,
+                     "Cannot create file \"" + fresh + "\". " + reason);
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+}
+
+TEST(FileStream, FailedCloseIsAWriteErrorWithThePathAndTheOsText) {
+    vela::test::TempDir dir;
+    const std::string path = dir.File("held.bin");
+    vela::test::TFailingClose failing("held.bin", EDQUOT);
+    auto f = rt::TFileStream::Create(path);
+    f.WriteBuffer("abc", 3);
+    EXPECT_THROW_MSG(f.Close(), rt::EFWriteError,
+                     "Cannot write file \"" + path + "\". " + rt::OsErrorMessage(EDQUOT));
+    EXPECT_EQ(failing.Failures(), 1);
+    // The handle went with the failed close: nothing is closed twice.
+    EXPECT_NO_THROW(f.Close());
+    EXPECT_EQ(failing.Failures(), 1);
+}
+
+TEST(FileStream, DestructorDropsAFailedClose) {
+    vela::test::TempDir dir;
+    vela::test::TFailingClose failing("dropped.bin", EIO);
+    EXPECT_NO_THROW({ auto f = rt::TFileStream::Create(dir.File("dropped.bin")); });
+    EXPECT_EQ(failing.Failures(), 1);
+}
+
+TEST(FullPath, JoinsTheCurrentFolderAndKeepsParentSteps) {
+    const std::string cwd = std::filesystem::current_path().string();
+    const struct {
+        std::string path;
+        std::string expected;
+    } cases[] = {
+        {"/a/b/../c/./d", "/a/b/../c/d"},
+        {"/..", "/.."},
+        {"/a//b/", "/a/b/"},
+        {"/", "/"},
+        {"x.xml", cwd + "/x.xml"},
+        {"./nodir/../x.xml", cwd + "/nodir/../x.xml"},
+        {"", cwd + "/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(rt::os::FullPath(c.path), c.expected);
+    }
+}
+
+// Taking "nodir/.." back by text would show a file that exists.
+TEST(FileStream, MessagesShowParentStepsAsGiven) {
+    vela::test::TempDir dir;
+    vela::test::WriteFileBytes(dir.File("x.xml"), "<a/>");
+    const std::string path = dir.File("nodir/../x.xml");
+    EXPECT_THROW_MSG(rt::TFileStream::OpenRead(path), rt::EFOpenError,
+                     "Cannot open file \"" + path + "\". No such file or directory");
+    EXPECT_THROW_MSG(rt::TFileStream::Create(path), rt::EFCreateError,
+                     "Cannot create file \"" + path + "\". No such file or directory");
 }
 
 } // namespace

@@ -101,5 +101,17 @@ TEST_F(RuzxmlBinary, FailuresNameTheFileConcerned) {
     ExpectRun(Run({"check", "cut.bin"}), 1, "", "cut.bin: Exception: Error reading data\n");
 }
 
+// File names come in as UTF-8 and are the UTF-8 names on disk; messages show
+// them in the process code page, as every text of the library.
+TEST_F(RuzxmlBinary, NonAsciiFileNamesAreTheNamesOnDisk) {
+    Write("caf\xC3\xA9.xml", "<root a='1'>x</root>");
+    ExpectRun(Run({"binary", "caf\xC3\xA9.xml", "-o", "na\xC3\xAFve.bin"}), 0, "", "");
+    EXPECT_TRUE(std::filesystem::exists(dir_.Path() / "na\xC3\xAFve.bin"));
+    ExpectRun(Run({"check", "na\xC3\xAFve.bin"}), 0, "", "");
+    ExpectRun(Run({"check", "th\xC3\xA9.xml"}), 1, "",
+              "th\xE9.xml: EFOpenError: Cannot open file \"" + Absolute("th\xE9.xml") +
+                  "\". No such file or directory\n");
+}
+
 } // namespace
 } // namespace vela::test

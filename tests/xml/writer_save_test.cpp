@@ -3,6 +3,7 @@
 #include "tests/xml/writer_test_util.h"
 
 #include "runtime/file_stream.h"
+#include "support/failing_close.h"
 #include "support/test_support.h"
 #include "xml/internal/xml_saver.h"
 
@@ -131,6 +132,17 @@ TEST(WriteToFile, AFileThatCannotBeCreated) {
     EXPECT_THROW_MSG(WorkedExample()->WriteToFile(path), rt::EFCreateError,
                      "Cannot create file \"" + path + "\". " + rt::OsErrorMessage(ENOENT));
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "missing"));
+}
+
+// A write the file system reports only at the close (a quota, a network
+// file system) fails the save like a write that fails at once.
+TEST(WriteBinaryToFile, AFailedCloseIsAWriteError) {
+    TempDir dir;
+    const std::string path = dir.File("out.bin");
+    vela::test::TFailingClose failing("out.bin", EDQUOT);
+    EXPECT_THROW_MSG(WorkedExample()->WriteBinaryToFile(path, 0), rt::EFWriteError,
+                     "Cannot write file \"" + path + "\". " + rt::OsErrorMessage(EDQUOT));
+    EXPECT_EQ(failing.Failures(), 1);
 }
 
 // A destination that stops taking bytes (a full disk) fails the save, at

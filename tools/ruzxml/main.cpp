@@ -1,6 +1,7 @@
 // ruzxml: checks, reformats, converts and lists XML documents with the
 // ruzAzuruz library. Exit code 0 on success, 1 when a file failed to load or
 // to be written, 2 for a command line that cannot be run.
+#include "runtime/command_line.h"
 #include "runtime/std_stream.h"
 #include "tools/ruzxml/arguments.h"
 #include "tools/ruzxml/commands.h"
@@ -44,7 +45,11 @@ int RunParsed(const ruzxml::Arguments& arguments) {
 }
 
 int Run(int argc, char** argv) {
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    // Paths among them are handed to the library as text in the process code
+    // page, like every other text.
+    rt::os::InitCommandLine(argc, argv);
+    const std::vector<std::string>& all = rt::os::CommandLineArguments();
+    const std::vector<std::string> args(all.begin() + (all.empty() ? 0 : 1), all.end());
     auto parsed = ruzxml::ParseArguments(args);
     if (const auto* error = std::get_if<ruzxml::UsageError>(&parsed)) {
         const std::string text =
