@@ -426,6 +426,9 @@ void WriteDocumentToStream(TXmlDocument& document, rt::TStream& stream) {
 void WriteDocumentToFile(TXmlDocument& document, const std::string& path) {
     rt::TFileStream file = rt::TFileStream::Create(path);
     WriteDocumentToStream(document, file);
+    // Some file systems report a failed write only when the file is closed;
+    // the destructor could not raise it.
+    file.Close();
 }
 
 } // namespace ruz

@@ -136,13 +136,25 @@ TEST(WriteToFile, AFileThatCannotBeCreated) {
 
 // A write the file system reports only at the close (a quota, a network
 // file system) fails the save like a write that fails at once.
-TEST(WriteBinaryToFile, AFailedCloseIsAWriteError) {
-    TempDir dir;
-    const std::string path = dir.File("out.bin");
-    vela::test::TFailingClose failing("out.bin", EDQUOT);
-    EXPECT_THROW_MSG(WorkedExample()->WriteBinaryToFile(path, 0), rt::EFWriteError,
-                     "Cannot write file \"" + path + "\". " + rt::OsErrorMessage(EDQUOT));
-    EXPECT_EQ(failing.Failures(), 1);
+TEST(WriteToFile, AFailedCloseIsAWriteErrorInBothForms) {
+    struct Case {
+        const char* name;
+        void (*save)(IXmlDocument& doc, const std::string& path);
+    };
+    const Case cases[] = {
+        {"out.xml", [](IXmlDocument& doc, const std::string& path) { doc.WriteToFile(path); }},
+        {"out.bin",
+         [](IXmlDocument& doc, const std::string& path) { doc.WriteBinaryToFile(path, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.File(c.name);
+        vela::test::TFailingClose failing(c.name, EDQUOT);
+        EXPECT_THROW_MSG(c.save(*WorkedExample(), path), rt::EFWriteError,
+                         "Cannot write file \"" + path + "\". " + rt::OsErrorMessage(EDQUOT));
+        EXPECT_EQ(failing.Failures(), 1);
+    }
 }
 
 // A destination that stops taking bytes (a full disk) fails the save, at
