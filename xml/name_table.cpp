@@ -23,6 +23,18 @@ std::uint64_t Mix(std::uint64_t h) noexcept {
     return h;
 }
 
+std::uint64_t Load64(const char* p) noexcept {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+std::uint32_t Load32(const char* p) noexcept {
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
 } // namespace
 
 std::uint32_t NameHash(std::string_view name) noexcept {
@@ -46,10 +58,28 @@ TXmlNameTable::TXmlNameTable(std::uint32_t bucketCount)
 }
 
 std::uint64_t TXmlNameTable::StrongHash(std::string_view name) const noexcept {
-    std::uint64_t h = seed_;
-    for (unsigned char c : name)
-        h = (h ^ c) * 0x100000001b3ULL;
-    return Mix(h ^ name.size());
+    // Eight bytes at a time: a load interns every name it reads, and names
+    // are short, so a byte-by-byte hash was a good part of a load's time.
+    // The seed still goes into every step, so the slots stay unpredictable.
+    const char* p = name.data();
+    std::size_t n = name.size();
+    std::uint64_t h = seed_ ^ (n * 0x9e3779b97f4a7c15ULL);
+    while (n > 8) {
+        h = Mix(h ^ Load64(p));
+        p += 8;
+        n -= 8;
+    }
+    // The last one to eight bytes, read as two overlapping halves where they
+    // do not fill a word (n is at least 1: empty names are never hashed).
+    std::uint64_t last;
+    if (n >= 4)
+        last = (std::uint64_t{Load32(p)} << 32) | Load32(p + n - 4);
+    else
+        last = (std::uint64_t{std::uint8_t(p[0])} << 16) |
+               (std::uint64_t{std::uint8_t(p[n / 2])} << 8) | std::uint8_t(p[n - 1]);
+    if (n == 8)
+        last = Load64(p);
+    return Mix(h ^ last ^ (std::uint64_t{n} << 56));
 }
 
 TXmlNameTable::TextSlot* TXmlNameTable::Find(std::string_view name, std::uint64_t strong) noexcept {
