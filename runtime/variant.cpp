@@ -38,14 +38,17 @@ struct Variant::Block {
     }
 };
 
-Variant::Variant(const Variant& other) noexcept : kind_(other.kind_), u64_(other.u64_) {
+// Copies and moves copy all 16 bytes as they are: an inline text needs
+// nothing more, a block only its count raised.
+Variant::Variant(const Variant& other) noexcept {
+    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
     if (HasBlock())
-        block_->Retain();
+        GetBlock()->Retain();
 }
 
-Variant::Variant(Variant&& other) noexcept : kind_(other.kind_), u64_(other.u64_) {
-    other.kind_ = VariantKind::Empty;
-    other.u64_ = 0;
+Variant::Variant(Variant&& other) noexcept {
+    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    std::memset(other.bytes_, 0, sizeof other.bytes_);
 }
 
 Variant& Variant::operator=(const Variant& other) noexcept {
@@ -66,38 +69,46 @@ Variant::~Variant() {
 
 void Variant::Clear() noexcept {
     if (HasBlock())
-        block_->Release();
-    kind_ = VariantKind::Empty;
-    u64_ = 0;
+        GetBlock()->Release();
+    std::memset(bytes_, 0, sizeof bytes_);
 }
 
 void Variant::swap(Variant& other) noexcept {
-    std::swap(kind_, other.kind_);
-    std::swap(u64_, other.u64_);
+    unsigned char held[sizeof bytes_];
+    std::memcpy(held, bytes_, sizeof bytes_);
+    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    std::memcpy(other.bytes_, held, sizeof bytes_);
 }
 
-Variant::Variant(std::int32_t value) noexcept : kind_(VariantKind::Int32), i64_(value) {}
-Variant::Variant(double value) noexcept : kind_(VariantKind::Float64) {
-    f64_ = value;
+Variant::Variant(std::int32_t value) noexcept {
+    SetTag(static_cast<std::uint16_t>(VariantKind::Int32));
+    SetPayload(std::int64_t{value});
 }
-Variant::Variant(bool value) noexcept : kind_(VariantKind::Boolean), u64_(value ? 0xFFFF : 0) {}
+Variant::Variant(double value) noexcept {
+    SetTag(static_cast<std::uint16_t>(VariantKind::Float64));
+    SetPayload(value);
+}
+Variant::Variant(bool value) noexcept {
+    SetTag(static_cast<std::uint16_t>(VariantKind::Boolean));
+    SetPayload(std::uint64_t{value ? 0xFFFFu : 0u});
+}
 Variant::Variant(std::string_view text) : Variant(String(text)) {}
 
 Variant Variant::Null() noexcept {
     Variant v;
-    v.kind_ = VariantKind::Null;
+    v.SetTag(static_cast<std::uint16_t>(VariantKind::Null));
     return v;
 }
 
 Variant Variant::MakeScalar(VariantKind kind, std::uint64_t bits) noexcept {
     Variant v;
-    v.kind_ = kind;
-    v.u64_ = bits;
+    v.SetTag(static_cast<std::uint16_t>(kind));
+    v.SetPayload(bits);
     return v;
 }
 
 // Integers keep their value widened to 64 bits, so IntegerValue needs no
-// per-kind decoding; floats keep their own bits in the union's first bytes.
+// per-kind decoding; floats keep their own bits in the payload's first bytes.
 Variant Variant::Int8(std::int8_t value) noexcept {
     return MakeScalar(VariantKind::Int8, static_cast<std::uint64_t>(std::int64_t{value}));
 }
@@ -118,7 +129,7 @@ Variant Variant::Int64(std::int64_t value) noexcept {
 }
 Variant Variant::Float32(float value) noexcept {
     Variant v = MakeScalar(VariantKind::Float32, 0);
-    v.f32_ = value;
+    v.SetPayload(value);
     return v;
 }
 Variant Variant::Currency(std::int64_t scaled) noexcept {
@@ -126,7 +137,7 @@ Variant Variant::Currency(std::int64_t scaled) noexcept {
 }
 Variant Variant::DateTime(double days) noexcept {
     Variant v = MakeScalar(VariantKind::DateTime, 0);
-    v.f64_ = days;
+    v.SetPayload(days);
     return v;
 }
 Variant Variant::Boolean16(std::uint16_t raw) noexcept {
@@ -135,13 +146,23 @@ Variant Variant::Boolean16(std::uint16_t raw) noexcept {
 
 Variant Variant::MakeBlock(VariantKind kind, const void* data, std::size_t bytes) {
     Variant v;
-    v.block_ = Block::Make(data, bytes);
-    v.kind_ = kind;
+    v.SetPayload(Block::Make(data, bytes));
+    v.SetTag(static_cast<std::uint16_t>(kind));
     return v;
 }
 
 Variant Variant::String(std::string_view text) {
-    return MakeBlock(VariantKind::String, text.data(), text.size());
+    static_assert(((kInlineFlag | 0xFu << kLengthShift) & kKindBits) == 0 && kInlineCapacity < 16 &&
+                      kTextOffset + kInlineCapacity == sizeof bytes_,
+                  "an inline text's tag bits lie outside every kind code's bits");
+    if (text.size() > kInlineCapacity)
+        return MakeBlock(VariantKind::String, text.data(), text.size());
+    Variant v;
+    v.SetTag(static_cast<std::uint16_t>(static_cast<std::uint16_t>(VariantKind::String) |
+                                        kInlineFlag | text.size() << kLengthShift));
+    if (!text.empty())
+        std::memcpy(v.bytes_ + kTextOffset, text.data(), text.size());
+    return v;
 }
 Variant Variant::WideString(std::u16string_view text) {
     return MakeBlock(VariantKind::WideString, text.data(), text.size() * sizeof(char16_t));
@@ -151,7 +172,7 @@ Variant Variant::Bytes(std::span<const std::uint8_t> bytes) {
 }
 
 bool Variant::IsInteger() const noexcept {
-    switch (kind_) {
+    switch (Kind()) {
     case VariantKind::Int16:
     case VariantKind::Int32:
     case VariantKind::Int8:
@@ -166,34 +187,43 @@ bool Variant::IsInteger() const noexcept {
 }
 
 bool Variant::IsNumeric() const noexcept {
-    return IsInteger() || kind_ == VariantKind::Float32 || kind_ == VariantKind::Float64 ||
-           kind_ == VariantKind::Currency;
+    const VariantKind kind = Kind();
+    return IsInteger() || kind == VariantKind::Float32 || kind == VariantKind::Float64 ||
+           kind == VariantKind::Currency;
 }
 
 bool Variant::IsText() const noexcept {
-    return kind_ == VariantKind::String || kind_ == VariantKind::WideString;
+    const VariantKind kind = Kind();
+    return kind == VariantKind::String || kind == VariantKind::WideString;
 }
 
 std::int64_t Variant::IntegerValue() const noexcept {
-    return i64_;
+    return Payload<std::int64_t>();
 }
 
 std::string_view Variant::StringView() const noexcept {
-    if (kind_ != VariantKind::String)
+    const std::uint16_t tag = Tag();
+    if (tag & kInlineFlag)
+        return {reinterpret_cast<const char*>(bytes_ + kTextOffset),
+                static_cast<std::size_t>(tag >> kLengthShift & 0xFu)};
+    if (tag != static_cast<std::uint16_t>(VariantKind::String))
         return {};
-    return {reinterpret_cast<const char*>(block_->data), block_->size};
+    const Block* block = GetBlock();
+    return {reinterpret_cast<const char*>(block->data), block->size};
 }
 
 std::u16string_view Variant::WideView() const noexcept {
-    if (kind_ != VariantKind::WideString)
+    if (Tag() != static_cast<std::uint16_t>(VariantKind::WideString))
         return {};
-    return {reinterpret_cast<const char16_t*>(block_->data), block_->size / sizeof(char16_t)};
+    const Block* block = GetBlock();
+    return {reinterpret_cast<const char16_t*>(block->data), block->size / sizeof(char16_t)};
 }
 
 std::span<const std::uint8_t> Variant::BytesView() const noexcept {
-    if (kind_ != VariantKind::ByteArray)
+    if (Tag() != static_cast<std::uint16_t>(VariantKind::ByteArray))
         return {};
-    return {block_->data, block_->size};
+    const Block* block = GetBlock();
+    return {block->data, block->size};
 }
 
 namespace {
@@ -227,10 +257,10 @@ bool LittleEndianHost() noexcept {
 
 std::span<const std::uint8_t> Variant::ScalarBytes() const noexcept {
     static_assert(sizeof(std::uint64_t) == 8);
-    std::size_t size = ScalarSize(kind_);
+    std::size_t size = ScalarSize(Kind());
     if (size == 0 || !LittleEndianHost())
         return {};
-    return {reinterpret_cast<const std::uint8_t*>(&u64_), size};
+    return {bytes_ + kPayloadOffset, size};
 }
 
 bool Variant::FromScalarBytes(VariantKind kind, std::span<const std::uint8_t> bytes,
@@ -238,24 +268,23 @@ bool Variant::FromScalarBytes(VariantKind kind, std::span<const std::uint8_t> by
     std::size_t size = ScalarSize(kind);
     if (size == 0 || bytes.size() != size || !LittleEndianHost())
         return false;
-    Variant v;
-    v.kind_ = kind;
-    v.u64_ = 0;
-    std::memcpy(&v.u64_, bytes.data(), size);
-    // Signed integers keep their widened value in i64_, so sign-extend.
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, bytes.data(), size);
+    // Signed integers keep their widened value, so sign-extend.
     switch (kind) {
     case VariantKind::Int8:
-        v.i64_ = static_cast<std::int8_t>(v.u64_);
+        bits = static_cast<std::uint64_t>(std::int64_t{static_cast<std::int8_t>(bits)});
         break;
     case VariantKind::Int16:
-        v.i64_ = static_cast<std::int16_t>(v.u64_);
+        bits = static_cast<std::uint64_t>(std::int64_t{static_cast<std::int16_t>(bits)});
         break;
     case VariantKind::Int32:
-        v.i64_ = static_cast<std::int32_t>(v.u64_);
+        bits = static_cast<std::uint64_t>(std::int64_t{static_cast<std::int32_t>(bits)});
         break;
     default:
         break;
     }
+    Variant v = MakeScalar(kind, bits);
     out = std::move(v);
     return true;
 }

@@ -2,9 +2,11 @@
 // node and attribute values. Kind codes are fixed (the binary XML form writes
 // them), so VariantKind's numbers must never change.
 //
-// Storage is 16 bytes: scalars live inline; texts and byte arrays live in an
-// immutable, reference-counted block, so copying a Variant never copies its
-// text.
+// Storage is 16 bytes: scalars live inline, and so do 8-bit texts of up to
+// 14 bytes (most attribute values), which then cost no heap block at all.
+// Longer texts, wide texts and byte arrays live in an immutable,
+// reference-counted block, so copying a Variant never copies a long text.
+// A view of an inline text points into the Variant itself (see StringView).
 //
 // Locale decisions of the conversions (the "platform rule"), made once for
 // every caller:
@@ -19,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -81,10 +84,12 @@ public:
     static Variant WideString(std::u16string_view text);
     static Variant Bytes(std::span<const std::uint8_t> bytes);
 
-    VariantKind Kind() const noexcept { return kind_; }
-    std::uint16_t KindCode() const noexcept { return static_cast<std::uint16_t>(kind_); }
-    bool IsEmpty() const noexcept { return kind_ == VariantKind::Empty; }
-    bool IsNull() const noexcept { return kind_ == VariantKind::Null; }
+    VariantKind Kind() const noexcept { return static_cast<VariantKind>(Tag() & kKindBits); }
+    std::uint16_t KindCode() const noexcept { return static_cast<std::uint16_t>(Kind()); }
+    bool IsEmpty() const noexcept {
+        return Tag() == static_cast<std::uint16_t>(VariantKind::Empty);
+    }
+    bool IsNull() const noexcept { return Tag() == static_cast<std::uint16_t>(VariantKind::Null); }
     /// True for the kinds 2, 3, 16 to 20.
     bool IsInteger() const noexcept;
     /// True for integers, floats and currency.
@@ -94,12 +99,17 @@ public:
 
     // Raw payload access; each requires the matching kind.
     std::int64_t IntegerValue() const noexcept; ///< any integer kind, widened
-    float Float32Value() const noexcept { return f32_; }
-    double Float64Value() const noexcept { return f64_; } ///< Float64 and DateTime
-    std::int64_t CurrencyScaled() const noexcept { return i64_; }
-    std::uint16_t BooleanRaw() const noexcept { return static_cast<std::uint16_t>(u64_); }
+    float Float32Value() const noexcept { return Payload<float>(); }
+    double Float64Value() const noexcept { return Payload<double>(); } ///< Float64 and DateTime
+    std::int64_t CurrencyScaled() const noexcept { return Payload<std::int64_t>(); }
+    std::uint16_t BooleanRaw() const noexcept {
+        return static_cast<std::uint16_t>(Payload<std::uint64_t>());
+    }
     bool BooleanValue() const noexcept { return BooleanRaw() != 0; }
-    std::string_view StringView() const noexcept;             ///< String
+    /// String. For a text of up to 14 bytes the view points into this
+    /// Variant: moving, swapping, assigning or destroying it ends the view.
+    /// Not NUL-terminated.
+    std::string_view StringView() const noexcept;
     std::u16string_view WideView() const noexcept;            ///< WideString
     std::span<const std::uint8_t> BytesView() const noexcept; ///< ByteArray
     /// The payload's bytes as stored (little-endian scalars), for kinds with a
@@ -115,22 +125,58 @@ public:
 
 private:
     struct Block;
+
+    // Layout: bytes 0-1 hold the tag; a fixed-size payload or the block
+    // pointer sits in bytes 8-15; an inline text fills bytes 2-15. The bytes
+    // are read and written through memcpy, which keeps every access defined
+    // and compiles to plain loads and stores.
+    //
+    // The tag is the kind code, except for an inline text, whose tag is
+    // String | kInlineFlag | length << kLengthShift (bits 9-12). No kind code
+    // uses those bits, so masking them off gives the kind without a branch.
+    static constexpr std::uint16_t kKindBits = 0x21FF;
+    static constexpr std::uint16_t kInlineFlag = 0x8000;
+    static constexpr unsigned kLengthShift = 9;
+    static constexpr std::size_t kInlineCapacity = 14;
+    static constexpr std::size_t kTextOffset = 2;
+    static constexpr std::size_t kPayloadOffset = 8;
+
     static Variant MakeBlock(VariantKind kind, const void* data, std::size_t bytes);
     static Variant MakeScalar(VariantKind kind, std::uint64_t bits) noexcept;
-    bool HasBlock() const noexcept {
-        return kind_ == VariantKind::String || kind_ == VariantKind::WideString ||
-               kind_ == VariantKind::ByteArray;
-    }
 
-    VariantKind kind_ = VariantKind::Empty;
-    union {
-        std::int64_t i64_ = 0;
-        std::uint64_t u64_;
-        double f64_;
-        float f32_;
-        Block* block_;
-    };
+    std::uint16_t Tag() const noexcept {
+        std::uint16_t tag;
+        std::memcpy(&tag, bytes_, sizeof tag);
+        return tag;
+    }
+    void SetTag(std::uint16_t tag) noexcept { std::memcpy(bytes_, &tag, sizeof tag); }
+    template <class T>
+    T Payload() const noexcept {
+        static_assert(sizeof(T) <= sizeof(std::uint64_t));
+        T value;
+        std::memcpy(&value, bytes_ + kPayloadOffset, sizeof value);
+        return value;
+    }
+    template <class T>
+    void SetPayload(T value) noexcept {
+        static_assert(sizeof(T) <= sizeof(std::uint64_t));
+        std::memcpy(bytes_ + kPayloadOffset, &value, sizeof value);
+    }
+    // An inline text's tag differs from the kind code, so an exact compare
+    // finds exactly the kinds that own a block.
+    bool HasBlock() const noexcept {
+        const std::uint16_t tag = Tag();
+        return tag == static_cast<std::uint16_t>(VariantKind::String) ||
+               tag == static_cast<std::uint16_t>(VariantKind::WideString) ||
+               tag == static_cast<std::uint16_t>(VariantKind::ByteArray);
+    }
+    Block* GetBlock() const noexcept { return Payload<Block*>(); }
+
+    alignas(std::uint64_t) unsigned char bytes_[16] = {};
 };
+
+static_assert(sizeof(Variant) == 16,
+              "every cell and attribute entry holds a Variant: keep it small");
 
 // ---- Conversions by the platform rule -------------------------------------
 

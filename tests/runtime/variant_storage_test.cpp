@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -70,6 +73,173 @@ TEST(VariantStorage, ScalarBytesRoundTripExactly) {
     }
     Variant out;
     EXPECT_FALSE(Variant::FromScalarBytes(VariantKind::String, {}, out));
+}
+
+// Whether the text's bytes lie inside the Variant itself (no heap block).
+bool HeldInline(const Variant& v) {
+    const auto* first = reinterpret_cast<const char*>(&v);
+    const char* data = v.StringView().data();
+    return data >= first && data < first + sizeof(Variant);
+}
+
+// Kind and payload in one comparable text.
+std::string Describe(const Variant& v) {
+    std::string out = std::to_string(v.KindCode()) + ":";
+    switch (v.Kind()) {
+    case VariantKind::String:
+        out += v.StringView();
+        break;
+    case VariantKind::WideString:
+        for (char16_t unit : v.WideView())
+            out += std::to_string(unit) + ",";
+        break;
+    case VariantKind::ByteArray:
+        for (std::uint8_t byte : v.BytesView())
+            out += std::to_string(byte) + ",";
+        break;
+    default:
+        out += std::to_string(v.IntegerValue());
+        break;
+    }
+    return out;
+}
+
+TEST(VariantStorage, TextsUpToFourteenBytesAreHeldInline) {
+    const std::string zeros(256, '\0');
+    std::string bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes += static_cast<char>(255 - i); // high bytes first: nothing may read them as a tag
+    const std::string texts[] = {"",
+                                 "a",
+                                 std::string("\0", 1),
+                                 "13 bytes long",
+                                 "14 bytes long.",
+                                 zeros.substr(0, 14),
+                                 std::string("\0x\0y\0", 5),
+                                 bytes.substr(0, 14),
+                                 "15 bytes long..",
+                                 zeros.substr(0, 15),
+                                 bytes.substr(0, 15),
+                                 std::string(16, 'z'),
+                                 bytes};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.size());
+        const bool short_ = text.size() <= 14;
+        for (const Variant& v :
+             {Variant::String(text), Variant(text), Variant(std::string_view(text))}) {
+            EXPECT_EQ(v.Kind(), VariantKind::String);
+            EXPECT_EQ(v.KindCode(), 256);
+            EXPECT_TRUE(v.IsText());
+            EXPECT_FALSE(v.IsEmpty() || v.IsNull() || v.IsNumeric() || v.IsInteger());
+            EXPECT_EQ(v.StringView(), text);
+            EXPECT_TRUE(v.WideView().empty());
+            EXPECT_TRUE(v.BytesView().empty());
+            EXPECT_TRUE(v.ScalarBytes().empty());
+            EXPECT_EQ(HeldInline(v), short_);
+        }
+    }
+}
+
+TEST(VariantStorage, CopiesMovesAndSwapsKeepEveryForm) {
+    const std::uint8_t raw[] = {0, 255, 7};
+    const std::vector<Variant> values = {Variant(),
+                                         Variant::Null(),
+                                         Variant::Int64(-5),
+                                         Variant(""),
+                                         Variant("short"),
+                                         Variant(std::string("\0\0fourteen!!\0\0", 14)),
+                                         Variant("fifteen bytes!!"),
+                                         Variant(std::string(300, 'L')),
+                                         Variant::WideString(u"wide"),
+                                         Variant::Bytes(raw)};
+    for (const Variant& a : values) {
+        for (const Variant& b : values) {
+            SCOPED_TRACE(Describe(a) + " <- " + Describe(b));
+            Variant target(a);
+            target = b;
+            EXPECT_EQ(Describe(target), Describe(b));
+
+            Variant source(b);
+            target = a;
+            target = std::move(source);
+            EXPECT_EQ(Describe(target), Describe(b));
+            EXPECT_TRUE(source.IsEmpty()); // NOLINT(bugprone-use-after-move)
+
+            Variant left(a), right(b);
+            left.swap(right);
+            EXPECT_EQ(Describe(left), Describe(b));
+            EXPECT_EQ(Describe(right), Describe(a));
+            right = Variant();
+            EXPECT_EQ(Describe(left), Describe(b)); // owns its text, shares nothing with right
+        }
+    }
+}
+
+TEST(VariantStorage, InlineTextsMoveWithTheirVariant) {
+    std::vector<Variant> grown;
+    for (int i = 0; i < 100; ++i) {
+        grown.emplace_back(std::to_string(i) + "-short"); // regrowth moves every element
+    }
+    for (int i = 0; i < 100; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(grown[static_cast<std::size_t>(i)].StringView(), std::to_string(i) + "-short");
+        EXPECT_TRUE(HeldInline(grown[static_cast<std::size_t>(i)]));
+    }
+    Variant copy;
+    {
+        Variant original("fourteen bytes");
+        copy = original;
+        EXPECT_NE(copy.StringView().data(), original.StringView().data());
+    }
+    EXPECT_EQ(copy.StringView(), "fourteen bytes");
+    EXPECT_TRUE(HeldInline(copy));
+}
+
+TEST(VariantStorage, SelfAssignmentAndSelfSwapKeepTheValue) {
+    for (const std::string& text :
+         {std::string("short"), std::string(14, 'x'), std::string(40, 'y')}) {
+        SCOPED_TRACE(text.size());
+        Variant v(text);
+        Variant& same = v;
+        v = same;
+        EXPECT_EQ(v.StringView(), text);
+        v = std::move(same);
+        EXPECT_EQ(v.StringView(), text);
+        v.swap(same);
+        EXPECT_EQ(v.StringView(), text);
+    }
+}
+
+TEST(VariantStorage, EveryMakerReportsItsKindCode) {
+    const std::uint8_t raw[] = {1};
+    const std::pair<Variant, int> cases[] = {{Variant(), 0},
+                                             {Variant::Null(), 1},
+                                             {Variant::Int16(1), 2},
+                                             {Variant(1), 3},
+                                             {Variant::Float32(1), 4},
+                                             {Variant(1.0), 5},
+                                             {Variant::Currency(1), 6},
+                                             {Variant::DateTime(1), 7},
+                                             {Variant::WideString(u"w"), 8},
+                                             {Variant(true), 11},
+                                             {Variant::Int8(1), 16},
+                                             {Variant::UInt8(1), 17},
+                                             {Variant::UInt16(1), 18},
+                                             {Variant::UInt32(1), 19},
+                                             {Variant::Int64(1), 20},
+                                             {Variant(""), 256},
+                                             {Variant(std::string(14, '\xFF')), 256},
+                                             {Variant(std::string(15, '\xFF')), 256},
+                                             {Variant::Bytes(raw), 8209}};
+    for (const auto& [value, code] : cases) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(value.KindCode(), code);
+        EXPECT_EQ(static_cast<int>(value.Kind()), code);
+        EXPECT_EQ(value.IsEmpty(), code == 0);
+        EXPECT_EQ(value.IsNull(), code == 1);
+        EXPECT_EQ(value.IsText(), code == 8 || code == 256);
+        EXPECT_EQ(value.IsNumeric(), (code >= 2 && code <= 6) || (code >= 16 && code <= 20));
+    }
 }
 
 } // namespace
