@@ -7,22 +7,32 @@
 #include "xml/internal/xml_parser.h"
 #include "xml/xml_library.h"
 
+#include <algorithm>
+#include <string>
+
 namespace ruz {
 namespace {
 
 constexpr std::string_view kBinarySignature = "< binary-xml >";
 
-// Up to `count` bytes, fewer only at the end of the stream.
-std::size_t ReadUpTo(rt::TStream& stream, void* buffer, std::size_t count) {
-    auto* out = static_cast<std::uint8_t*>(buffer);
-    std::size_t total = 0;
-    while (total < count) {
-        std::size_t got = stream.Read(out + total, count - total);
+// The bytes from where the stream stands to its end. A stream that knows its
+// size is read in one piece (a file straight from the system, past the
+// stream's own buffer); the read that brings nothing confirms the end.
+std::string ReadRest(rt::TStream& stream) {
+    const std::int64_t known = stream.Size() - stream.Position();
+    std::size_t room = known > 0 ? static_cast<std::size_t>(known) : 65536;
+    std::string bytes;
+    std::size_t used = 0;
+    for (;;) {
+        bytes.resize(used + room);
+        const std::size_t got = std::min(stream.Read(bytes.data() + used, room), room);
         if (got == 0)
             break;
-        total += got;
+        used += got;
+        room = std::max<std::size_t>(room - got, 65536);
     }
-    return total;
+    bytes.resize(used);
+    return bytes;
 }
 
 void Empty(TXmlDocument& document) {
@@ -53,26 +63,22 @@ void LoadDocumentFromString(TXmlDocument& document, std::string_view text) {
 
 void LoadDocumentFromStream(TXmlDocument& document, rt::TStream& stream) {
     Empty(document);
-    // The tests look at the size of the whole stream but read from where it
-    // stands, and put back what they only looked at.
+    // The tests look at the size of the whole stream but at the bytes from
+    // where it stands.
     const std::int64_t size = stream.Size();
-    if (size > static_cast<std::int64_t>(kBinarySignature.size())) {
-        char head[kBinarySignature.size()];
-        std::size_t got = ReadUpTo(stream, head, sizeof head);
-        if (std::string_view(head, got) == kBinarySignature) {
-            LoadBinaryFromStream(document, stream);
-            return;
-        }
-        stream.Seek(-static_cast<std::int64_t>(got), rt::SeekOrigin::Current);
+    const std::string bytes = ReadRest(stream);
+    std::string_view text = bytes;
+    if (size > static_cast<std::int64_t>(kBinarySignature.size()) &&
+        text.starts_with(kBinarySignature)) {
+        rt::TViewStream rest(text.substr(kBinarySignature.size()));
+        LoadBinaryFromStream(document, rest);
+        return;
     }
     if (size > 4) {
-        std::uint8_t head[4];
-        std::size_t got = ReadUpTo(stream, head, sizeof head);
-        std::size_t mark = ByteOrderMarkLength(head, got);
-        stream.Seek(static_cast<std::int64_t>(mark) - static_cast<std::int64_t>(got),
-                    rt::SeekOrigin::Current);
+        const auto* head = reinterpret_cast<const std::uint8_t*>(text.data());
+        text.remove_prefix(ByteOrderMarkLength(head, std::min<std::size_t>(text.size(), 4)));
     }
-    TXmlSource source(stream);
+    TXmlSource source(text);
     Parse(document, source);
 }
 

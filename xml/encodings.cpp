@@ -1,5 +1,6 @@
 #include "xml/internal/encodings.h"
 
+#include "runtime/codepage.h"
 #include "runtime/exception.h"
 
 #include <algorithm>
@@ -101,6 +102,75 @@ std::size_t DecodeUtf8(const std::uint8_t* bytes, std::size_t& count, char16_t* 
     }
     count = static_cast<std::size_t>(end - p);
     return written;
+}
+
+std::size_t DecodeUtf8ToAnsi(const std::uint8_t* bytes, std::size_t& count, char* out) noexcept {
+    const std::uint8_t* p = bytes;
+    const std::uint8_t* const end = bytes + count;
+    char* o = out;
+    // A high surrogate followed by a low one is a pair, which the code page
+    // lacks as one character: the low half gives nothing of its own. The
+    // halves may come from three-byte forms as well as from a four-byte one.
+    bool afterHigh = false;
+    auto put = [&](std::uint32_t unit) {
+        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+        if (afterHigh && low) {
+            afterHigh = false;
+            return;
+        }
+        afterHigh = unit >= 0xD800 && unit <= 0xDBFF;
+        *o++ = rt::WideCharToAnsi(static_cast<char16_t>(unit));
+    };
+    while (p != end) {
+        // ASCII is the same character in the process code page.
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            if (word & 0x8080808080808080u)
+                break;
+            std::memcpy(o, p, sizeof word);
+            p += 8;
+            o += 8;
+            afterHigh = false;
+        }
+        if (p == end)
+            break;
+        const std::uint32_t b = *p;
+        const std::size_t left = static_cast<std::size_t>(end - p);
+        if (b < 0x80) {
+            *o++ = static_cast<char>(b);
+            afterHigh = false;
+            ++p;
+        } else if ((b & 0xE0) == 0xC0 && Continued(p, left, 2)) {
+            if (left < 2)
+                break;
+            put(((b & 0x1F) << 6) | (p[1] & 0x3Fu));
+            p += 2;
+        } else if ((b & 0xF0) == 0xE0 && Continued(p, left, 3)) {
+            if (left < 3)
+                break;
+            put(((b & 0x0F) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu));
+            p += 3;
+        } else if ((b & 0xF8) == 0xF0 && Continued(p, left, 4)) {
+            if (left < 4)
+                break;
+            const std::uint32_t c = ((b & 0x07) << 18) | ((p[1] & 0x3Fu) << 12) |
+                                    ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
+            if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+                put(u'?');
+            } else {
+                const std::uint32_t v = c - 0x10000;
+                put(0xD800 + ((v >> 10) & 0x3FF));
+                put(0xDC00 + (v & 0x3FF));
+            }
+            p += 4;
+        } else {
+            put(u'?');
+            ++p;
+        }
+    }
+    count = static_cast<std::size_t>(end - p);
+    return static_cast<std::size_t>(o - out);
 }
 
 std::size_t ByteOrderMarkLength(const std::uint8_t* head, std::size_t size) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace ruz {
 namespace {
@@ -50,6 +51,17 @@ struct CharClasses {
 
 const CharClasses kClasses;
 
+// The first `c` in [from, to), or `to`.
+inline const unsigned char* Find(const unsigned char* from, const unsigned char* to,
+                                 unsigned char c) noexcept {
+    const void* found = std::memchr(from, c, static_cast<std::size_t>(to - from));
+    return found ? static_cast<const unsigned char*>(found) : to;
+}
+
+inline std::string_view View(const unsigned char* from, const unsigned char* to) noexcept {
+    return {reinterpret_cast<const char*>(from), static_cast<std::size_t>(to - from)};
+}
+
 // One past the last Unicode character.
 constexpr std::uint32_t kBeyondUnicode = 0x110000;
 
@@ -78,35 +90,35 @@ void TXmlToken::Grow(std::size_t needed) {
 
 // ---- Reading characters -----------------------------------------------------------
 
-TXmlSource::TXmlSource(rt::TStream& stream)
-    : stream_(&stream), chars_(std::make_unique_for_overwrite<unsigned char[]>(kBlockSize)) {
-    next_ = limit_ = chars_.get();
-    NextChar();
-}
-
-TXmlSource::TXmlSource(std::string_view text)
-    : ownStream_(std::make_unique<rt::TMemoryStream>(text)), stream_(ownStream_.get()),
-      chars_(std::make_unique_for_overwrite<unsigned char[]>(kBlockSize)) {
-    next_ = limit_ = chars_.get();
+TXmlSource::TXmlSource(std::string_view bytes)
+    : input_(reinterpret_cast<const unsigned char*>(bytes.data())),
+      inputEnd_(input_ + bytes.size()) {
+    // Raw: the input is the buffer, taken all at once.
+    block_ = next_ = input_;
+    limit_ = input_ = inputEnd_;
     NextChar();
 }
 
 TXmlSource::~TXmlSource() = default;
 
 void TXmlSource::SetCodePage(std::uint16_t codePage) {
+    if (codePage_ == 0) {
+        // Conversion starts behind the current character: what is left of
+        // the raw input goes back to be read in blocks.
+        MoveBlockStart(next_);
+        input_ = next_;
+        limit_ = next_;
+        chars_ = std::make_unique_for_overwrite<unsigned char[]>(kBlockSize);
+    }
     codePage_ = codePage;
     singleByteMap_ = codePage == kUtf8CodePage ? nullptr : rt::CodePageToAnsiMap(codePage);
-    if (!bytes_)
-        bytes_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
-    if (codePage == kUtf8CodePage && !units_)
-        units_ = std::make_unique_for_overwrite<char16_t[]>(kBlockSize);
 }
 
 bool TXmlSource::NextCharAfterRefill() {
     if (!ended_) {
         Refill();
         if (next_ != limit_) {
-            Take(*next_++);
+            cur_ = *next_++;
             return true;
         }
         ended_ = true;
@@ -116,55 +128,76 @@ bool TXmlSource::NextCharAfterRefill() {
 }
 
 void TXmlSource::Refill() {
+    MoveBlockStart(limit_);
+    if (codePage_ == 0)
+        return; // the raw input is buffered whole
     unsigned char* chars = chars_.get();
-    next_ = limit_ = chars;
-    if (codePage_ == 0) {
-        limit_ += std::min<std::size_t>(stream_->Read(chars, 1), 1);
-        return;
-    }
+    block_ = next_ = limit_ = chars;
     for (;;) {
-        std::copy_n(carry_.begin(), carryCount_, bytes_.get());
-        const std::size_t room = kBlockSize - carryCount_;
-        const std::size_t got = std::min(stream_->Read(bytes_.get() + carryCount_, room), room);
-        std::size_t count = carryCount_ + got;
+        const std::size_t got =
+            std::min(kBlockSize - carryCount_, static_cast<std::size_t>(inputEnd_ - input_));
+        const std::uint8_t* block = input_;
+        const std::size_t count = carryCount_ + got;
+        if (carryCount_ > 0) {
+            if (!bytes_)
+                bytes_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
+            std::copy_n(carry_.begin(), carryCount_, bytes_.get());
+            std::copy_n(input_, got, bytes_.get() + carryCount_);
+            block = bytes_.get();
+        }
+        input_ += got;
         carryCount_ = 0;
-        limit_ = chars + (count > 0 ? ConvertBlock(count) : 0);
-        // A short read may bring only the start of a character, which gives
-        // nothing yet; only a read that brings no byte ends the input (and
+        limit_ = chars + (count > 0 ? ConvertBlock(block, count) : 0);
+        // A block may bring only the start of a character, which gives
+        // nothing yet; only a block that brings no byte ends the input (and
         // drops a character cut off by the end).
         if (limit_ != chars || got == 0)
             return;
     }
 }
 
-std::size_t TXmlSource::ConvertBlock(std::size_t count) {
+std::size_t TXmlSource::ConvertBlock(const std::uint8_t* block, std::size_t count) {
     if (codePage_ == kUtf8CodePage) {
         std::size_t left = count;
-        std::size_t units = DecodeUtf8(bytes_.get(), left, units_.get(), kBlockSize);
+        const std::size_t written =
+            DecodeUtf8ToAnsi(block, left, reinterpret_cast<char*>(chars_.get()));
         // The decoder leaves at most the 3 bytes of a cut character.
         carryCount_ = std::min(left, carry_.size());
-        std::copy_n(bytes_.get() + (count - left), carryCount_, carry_.begin());
-        return rt::WideToAnsiBuffer({units_.get(), units}, reinterpret_cast<char*>(chars_.get()));
+        std::copy_n(block + (count - left), carryCount_, carry_.begin());
+        return written;
     }
     if (!singleByteMap_)
         return 0;
     const std::array<char, 256>& map = *singleByteMap_;
     for (std::size_t i = 0; i < count; ++i)
-        chars_[i] = static_cast<unsigned char>(map[bytes_[i]]);
+        chars_[i] = static_cast<unsigned char>(map[block[i]]);
     return count;
 }
 
+TXmlSource::Position TXmlSource::PositionBefore(const unsigned char* to) const noexcept {
+    const auto feeds = static_cast<std::int64_t>(std::count(block_, to, '\n'));
+    if (feeds == 0)
+        return {blockStart_.line, blockStart_.column + (to - block_)};
+    const unsigned char* lastFeed = to - 1;
+    while (*lastFeed != '\n')
+        --lastFeed;
+    return {blockStart_.line + feeds, to - lastFeed - 1};
+}
+
+void TXmlSource::MoveBlockStart(const unsigned char* to) noexcept {
+    blockStart_ = PositionBefore(to);
+    block_ = to;
+}
+
+std::int64_t TXmlSource::Line() const noexcept {
+    return PositionBefore(next_).line;
+}
+
+std::int64_t TXmlSource::Column() const noexcept {
+    return PositionBefore(next_).column;
+}
+
 void TXmlSource::TakeRun(const unsigned char* to) noexcept {
-    const auto count = static_cast<std::int64_t>(std::count(next_, to, '\n'));
-    if (count == 0) {
-        column_ += to - next_;
-    } else {
-        line_ += count;
-        const unsigned char* lastFeed = to - 1;
-        while (*lastFeed != '\n')
-            --lastFeed;
-        column_ = to - lastFeed - 1;
-    }
     cur_ = to[-1];
     next_ = to;
 }
@@ -206,6 +239,14 @@ bool TXmlSource::CanStartName() const noexcept {
 std::string_view TXmlSource::ReadName() {
     if (!CanStartName())
         Fail("Name must start with letter or \"_\" at [%d:%d]");
+    const unsigned char* const start = next_ - 1;
+    const unsigned char* p = next_;
+    while (p != limit_ && kClasses.Is(*p, kNamePart))
+        ++p;
+    if (p != limit_) {
+        TakeAt(p);
+        return View(start, p);
+    }
     BeginToken();
     do
         CollectRun([](unsigned char c) { return !kClasses.Is(c, kNamePart); });
@@ -261,19 +302,27 @@ char TXmlSource::ReadReference() {
             return '?';
         return rt::WideCharToAnsi(static_cast<char16_t>(value));
     }
+    // The name may be a view into the buffer, which the ";" can refill:
+    // it is looked at before, and kept only for the message.
     const std::string_view name = ReadName();
-    ExpectChar(';');
+    char c = 0;
     if (name == "amp")
-        return '&';
-    if (name == "quot")
-        return '"';
-    if (name == "lt")
-        return '<';
-    if (name == "gt")
-        return '>';
-    if (name == "apos")
-        return '\'';
-    Fail("Unknown XML entity symbol name \"%s\" found at [%d:%d]", name);
+        c = '&';
+    else if (name == "quot")
+        c = '"';
+    else if (name == "lt")
+        c = '<';
+    else if (name == "gt")
+        c = '>';
+    else if (name == "apos")
+        c = '\'';
+    if (c != 0) {
+        ExpectChar(';');
+        return c;
+    }
+    const std::string unknown(name);
+    ExpectChar(';');
+    Fail("Unknown XML entity symbol name \"%s\" found at [%d:%d]", unknown);
 }
 
 void TXmlSource::ExpectChar(char c) {
@@ -292,6 +341,15 @@ void TXmlSource::ExpectText(std::string_view text) {
 
 std::string_view TXmlSource::ReadQuoted(char quote) {
     const auto q = static_cast<unsigned char>(quote);
+    // The common value: no reference, and the character after the closing
+    // quote still buffered.
+    const unsigned char* const end = Find(next_, limit_, q);
+    if (end != limit_ && end + 1 != limit_ && Find(next_, end, '&') == end &&
+        Find(next_, end, '<') == end) {
+        const unsigned char* const start = next_;
+        TakeAt(end + 1);
+        return View(start, end);
+    }
     BeginToken();
     NextChar();
     while (!ended_ && cur_ != q) {
@@ -311,6 +369,17 @@ std::string_view TXmlSource::ReadQuoted(char quote) {
 }
 
 std::string_view TXmlSource::ReadUntil(std::string_view delimiter) {
+    if (!ended_) {
+        // The first occurrence is the one that ends first, so a search finds
+        // the same end as the check at every last character below.
+        const unsigned char* const start = next_ - 1;
+        const std::string_view buffered = View(start, limit_);
+        const std::size_t at = buffered.find(delimiter);
+        if (at != std::string_view::npos && at + delimiter.size() < buffered.size()) {
+            TakeAt(start + at + delimiter.size());
+            return buffered.substr(0, at);
+        }
+    }
     const auto last = static_cast<unsigned char>(delimiter.back());
     BeginToken();
     TXmlToken& token = tokens_[top_];
@@ -334,6 +403,15 @@ std::string_view TXmlSource::ReadUntil(std::string_view delimiter) {
 }
 
 std::string_view TXmlSource::ReadTextRun() {
+    if (ended_ || cur_ == '<')
+        return {};
+    // The common run: no reference, and its "<" still buffered.
+    const unsigned char* const start = next_ - 1;
+    const unsigned char* const end = Find(start, limit_, '<');
+    if (end != limit_ && Find(start, end, '&') == end) {
+        TakeAt(end);
+        return View(start, end);
+    }
     BeginToken();
     while (!ended_ && cur_ != '<') {
         if (cur_ == '&') {
@@ -347,11 +425,13 @@ std::string_view TXmlSource::ReadTextRun() {
 }
 
 void TXmlSource::Fail(std::string_view format) const {
-    rt::Raise<rt::Exception>(format, {line_, column_});
+    const Position at = PositionBefore(next_);
+    rt::Raise<rt::Exception>(format, {at.line, at.column});
 }
 
 void TXmlSource::Fail(std::string_view format, std::string_view arg) const {
-    rt::Raise<rt::Exception>(format, {arg, line_, column_});
+    const Position at = PositionBefore(next_);
+    rt::Raise<rt::Exception>(format, {arg, at.line, at.column});
 }
 
 } // namespace ruz

@@ -1,12 +1,19 @@
 // Encodings of text XML: the table, the byte-order marks, the UTF-8 decoder
-// with its carry across blocks, and single-byte code pages read and written.
+// with its carry across blocks (and the one-pass decoder into the process
+// code page against it), and single-byte code pages read and written.
 #include "tests/xml/parser_test_helpers.h"
 #include "tests/xml/writer_test_util.h"
 
+#include "runtime/codepage.h"
 #include "runtime/stream.h"
 #include "support/test_support.h"
 #include "xml/internal/encodings.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -240,6 +247,84 @@ TEST(Encodings, ALeadByteAtTheBlockEndBeforeMarkup) {
             LoadBytes(declaration + "<a>" + std::string(filler, 'x') + lead + "<b/>y</a>");
         EXPECT_EQ(Picture(doc), "?xml{version=1.0},a(\"" + std::string(filler, 'x') +
                                     std::string(lead.size(), '?') + "\",b(),\"y\")");
+    }
+}
+
+// The block size of the parser: the two-step path below gets room for as
+// many units.
+constexpr std::size_t kDecodeBlock = 16384;
+
+// The characters of `bytes` cut into blocks at `cuts` (sizes, the last one
+// repeated), each block behind the bytes the one before left undecoded, as
+// the source reads them. `direct` picks the decoder.
+std::string DecodeInBlocks(const std::vector<std::uint8_t>& bytes,
+                           const std::vector<std::size_t>& cuts, bool direct) {
+    std::string out;
+    std::vector<std::uint8_t> carry;
+    std::size_t at = 0;
+    for (std::size_t i = 0; at < bytes.size(); ++i) {
+        const std::size_t size = std::min(cuts[std::min(i, cuts.size() - 1)], bytes.size() - at);
+        std::vector<std::uint8_t> block = carry;
+        block.insert(block.end(), bytes.begin() + at, bytes.begin() + at + size);
+        at += size;
+        std::size_t left = block.size();
+        std::string chars(block.size(), '\0');
+        if (direct) {
+            chars.resize(DecodeUtf8ToAnsi(block.data(), left, chars.data()));
+        } else {
+            std::u16string units(kDecodeBlock, u'\0');
+            units.resize(DecodeUtf8(block.data(), left, units.data(), kDecodeBlock));
+            chars.resize(rt::WideToAnsiBuffer(units, chars.data()));
+        }
+        out += chars;
+        carry.assign(block.end() - static_cast<std::ptrdiff_t>(std::min<std::size_t>(left, 4)),
+                     block.end());
+        out += '|'; // where a block ended
+    }
+    return out;
+}
+
+TEST(Encodings, OnePassDecodingMatchesTheTwoStepPath) {
+    // Bytes drawn so that every kind of sequence turns up often: ASCII,
+    // continuation bytes, the lead bytes of each length (surrogates and
+    // values beyond Unicode among them), and bytes no sequence starts with.
+    const std::array<std::uint8_t, 24> palette = {'a',  '<',  '\n', 0x00, 0x7F, 0x80, 0x8F, 0x9F,
+                                                  0xA0, 0xBF, 0xC0, 0xC3, 0xDF, 0xE0, 0xE2, 0xED,
+                                                  0xEF, 0xF0, 0xF1, 0xF4, 0xF5, 0xF7, 0xF8, 0xFF};
+    std::mt19937 random(20261217);
+    for (int round = 0; round < 3000; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::uint8_t> bytes(random() % 200);
+        for (std::uint8_t& b : bytes)
+            b = random() % 4 == 0 ? static_cast<std::uint8_t>(random())
+                                  : palette[random() % palette.size()];
+        // Long ASCII stretches take the eight-at-a-time path.
+        if (round % 3 == 0)
+            bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(random() % (bytes.size() + 1)),
+                         random() % 20, 'x');
+        std::vector<std::size_t> cuts(1 + random() % 4);
+        for (std::size_t& cut : cuts)
+            cut = 1 + random() % 24;
+        ASSERT_EQ(DecodeInBlocks(bytes, cuts, true), DecodeInBlocks(bytes, cuts, false));
+    }
+}
+
+TEST(Encodings, OnePassDecodingOfPairsAndSurrogateHalves) {
+    const std::string cases[] = {
+        "\xF0\x9F\x98\x80",             // a pair: one "?"
+        "\xF0\x80\x80\x80",             // overlong four-byte form
+        "\xED\xA0\x80\xED\xB0\x80",     // halves from three-byte forms: one pair
+        "\xED\xB0\x80\xED\xA0\x80",     // low before high: two characters
+        "\xED\xA0\x80\xF0\x9F\x98\x80", // a lone high half, then a pair
+        "\xED\xA0\x80"
+        "abcdefgh\xED\xB0\x80",
+        "\xC3\xA9\xE2\x82\xAC\xC2\x80", // e acute, euro sign, U+0080
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+        EXPECT_EQ(DecodeInBlocks(bytes, {kDecodeBlock}, true),
+                  DecodeInBlocks(bytes, {kDecodeBlock}, false));
     }
 }
 

@@ -45,6 +45,14 @@ std::uint16_t CodePageOfEncoding(std::string_view name) noexcept;
 std::size_t DecodeUtf8(const std::uint8_t* bytes, std::size_t& count, char16_t* units,
                        std::size_t capacity) noexcept;
 
+/// Decodes UTF-8 straight into 8-bit characters of the process code page,
+/// one pass, with the same result as DecodeUtf8 (given room for as many
+/// units as there are bytes) followed by rt::WideToAnsiBuffer: "?" for a
+/// character the code page lacks, one "?" for a surrogate pair. `out` has
+/// room for `count` characters. Returns how many were written; `count` as
+/// for DecodeUtf8.
+std::size_t DecodeUtf8ToAnsi(const std::uint8_t* bytes, std::size_t& count, char* out) noexcept;
+
 /// The bytes to skip at the start of text XML input whose first bytes are
 /// `head` (up to 4 of them): 3 for the UTF-8 byte-order mark, else 0.
 /// Raises "Unicode Encoding is not supported by VidozaDUR" for the UTF-16

@@ -1,15 +1,19 @@
-// Internal: the input of one text XML load. TXmlSource hands out one current
-// character at a time, counts lines and columns for messages, and reads the
-// lexical pieces of XML (names, references, quoted values, delimited text)
-// into tokens that are reused for the whole load.
+// Internal: the input of one text XML load. TXmlSource reads the whole input
+// from memory, hands out one current character at a time, and reads the
+// lexical pieces of XML (names, references, quoted values, delimited text).
 //
-// Until an XML declaration names the encoding, the stream is read one byte
-// per call and every byte is one character, so that no byte behind the
-// declaration has been taken before the encoding is known. From then on
-// blocks of 16,384 bytes are converted into the process code page.
+// Until an XML declaration names the encoding every byte is one character:
+// the characters are the input bytes themselves, nothing is copied. From the
+// character after the declaration on, blocks of 16,384 bytes are converted
+// into the process code page, so an encoding declared later still switches at
+// the same block boundary as it would when reading a stream block by block.
+//
+// A piece that lies within one buffer of characters and needs no reference
+// resolved is returned as a view into that buffer; only the others are
+// collected in tokens, which are reused for the whole load. Lines and columns
+// are worked out only when a message needs them, from the position at the
+// start of the current buffer.
 #pragma once
-
-#include "runtime/stream.h"
 
 #include <array>
 #include <cstddef>
@@ -51,11 +55,9 @@ class TXmlSource {
 public:
     static constexpr std::size_t kBlockSize = 16384;
 
-    /// Reads `stream` from its current position; the stream stays the
-    /// caller's and must outlive the source. Takes the first character.
-    explicit TXmlSource(rt::TStream& stream);
-    /// Reads a copy of `text`.
-    explicit TXmlSource(std::string_view text);
+    /// Reads `bytes`, which must outlive the source. Takes the first
+    /// character.
+    explicit TXmlSource(std::string_view bytes);
     ~TXmlSource();
     TXmlSource(const TXmlSource&) = delete;
     TXmlSource& operator=(const TXmlSource&) = delete;
@@ -68,14 +70,14 @@ public:
     /// Where the current character stands: line from 1, column from 1; a
     /// line feed stands at column 0 of the line it starts. At the end, the
     /// position of the last character read.
-    std::int64_t Line() const noexcept { return line_; }
-    std::int64_t Column() const noexcept { return column_; }
+    std::int64_t Line() const noexcept;
+    std::int64_t Column() const noexcept;
 
     /// Makes the next character current; false (and Cur 0) at the end.
     bool NextChar() {
         if (next_ == limit_)
             return NextCharAfterRefill();
-        Take(*next_++);
+        cur_ = *next_++;
         return true;
     }
     /// Skips every character from 0 to 32.
@@ -91,7 +93,9 @@ public:
     // ---- Tokens ---------------------------------------------------------------
     // A reference inside a value collects its name in a token of its own, so
     // tokens form a stack. Texts returned as views stay valid until a token
-    // at the same depth begins again.
+    // at the same depth begins again, or (for the views into the buffer) the
+    // buffer is refilled: the lexical pieces below return a view only when
+    // the character they leave current is still in the buffer.
     void BeginToken();
     void AddChar(char c) { tokens_[top_].Add(c); }
     std::string_view EndToken() noexcept { return tokens_[top_--].View(); }
@@ -128,13 +132,20 @@ public:
     [[noreturn]] void Fail(std::string_view format, std::string_view arg) const;
 
 private:
-    void Take(unsigned char c) noexcept {
-        cur_ = c;
-        ++column_;
-        if (c == '\n') {
-            ++line_;
-            column_ = 0;
-        }
+    struct Position {
+        std::int64_t line;
+        std::int64_t column;
+    };
+    /// Where the character before `to` stands: the position at the start of
+    /// the buffer moved over the buffered characters before `to`.
+    Position PositionBefore(const unsigned char* to) const noexcept;
+    /// Makes the characters before `to` part of the position at the start of
+    /// the buffer, which then starts at `to`.
+    void MoveBlockStart(const unsigned char* to) noexcept;
+    /// Makes the character at `at` current.
+    void TakeAt(const unsigned char* at) noexcept {
+        cur_ = *at;
+        next_ = at + 1;
     }
     /// Takes the buffered characters up to `to` at once: Cur becomes the
     /// last of them.
@@ -145,16 +156,16 @@ private:
     void CollectRun(Stops stops);
     bool NextCharAfterRefill();
     void Refill();
-    std::size_t ConvertBlock(std::size_t count);
+    std::size_t ConvertBlock(const std::uint8_t* block, std::size_t count);
 
-    std::unique_ptr<rt::TStream> ownStream_;
-    rt::TStream* stream_;
+    const unsigned char* input_; // the first input byte not yet taken
+    const unsigned char* inputEnd_;
 
     std::uint16_t codePage_ = 0;
     const std::array<char, 256>* singleByteMap_ = nullptr;
-    std::unique_ptr<unsigned char[]> chars_;
-    std::unique_ptr<std::uint8_t[]> bytes_;  // made with the first block
-    std::unique_ptr<char16_t[]> units_;      // made with the first UTF-8 block
+    std::unique_ptr<unsigned char[]> chars_; // made with the first block
+    std::unique_ptr<std::uint8_t[]> bytes_;  // a block whose start is carried
+    const unsigned char* block_ = nullptr;   // start of the buffered characters
     const unsigned char* next_ = nullptr;    // first unread buffered character
     const unsigned char* limit_ = nullptr;   // end of the buffered characters
     std::array<std::uint8_t, 4> carry_ = {}; // a UTF-8 sequence cut by a block's end
@@ -162,8 +173,7 @@ private:
 
     unsigned char cur_ = 0;
     bool ended_ = false;
-    std::int64_t line_ = 1;
-    std::int64_t column_ = 0;
+    Position blockStart_ = {1, 0}; // where the character before block_ stands
 
     std::vector<TXmlToken> tokens_;
     std::ptrdiff_t top_ = -1;
