@@ -298,4 +298,8 @@ std::string_view AnsiCharToUtf8(unsigned char c) noexcept {
     return {utf8.data() + 1, static_cast<std::size_t>(utf8[0])};
 }
 
+const std::array<std::array<char, 4>, 256>& AnsiUtf8Table() noexcept {
+    return Derived().utf8;
+}
+
 } // namespace rt

@@ -73,4 +73,10 @@ unsigned char CharUpper(unsigned char c) noexcept;
 /// mapping (same length, and each pair of characters lower-cases alike).
 bool SameTextAnsi(std::string_view a, std::string_view b) noexcept;
 
+// Writing whole buffers of UTF-8 (the text XML saver).
+
+/// The UTF-8 form of every process-code-page byte: element 0 is the length
+/// (1 to 3), the bytes follow, unused ones zero.
+const std::array<std::array<char, 4>, 256>& AnsiUtf8Table() noexcept;
+
 } // namespace rt

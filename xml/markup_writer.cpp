@@ -16,7 +16,9 @@
 #include "xml/xml_values.h"
 
 #include <array>
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,70 +32,76 @@ bool IsXmlBlank(char c) noexcept {
 
 // ---- Escaping -----------------------------------------------------------------
 
-// Extra characters each byte needs when escaped; a table rather than a
-// switch keeps the counting loop free of branches, and it runs over every
-// byte of text written.
-constexpr std::array<std::uint8_t, 256> kEscapeExtra = [] {
-    std::array<std::uint8_t, 256> extra{};
-    extra['"'] = 5; // &quot;
-    extra['&'] = 4; // &amp;
-    extra['<'] = 3; // &lt;
-    extra['>'] = 3; // &gt;
-    return extra;
+// What each of the four characters that markup cannot hold as they are
+// becomes; empty for every other byte.
+constexpr std::array<std::string_view, 256> kEntity = [] {
+    std::array<std::string_view, 256> entity{};
+    entity['"'] = "&quot;";
+    entity['&'] = "&amp;";
+    entity['<'] = "&lt;";
+    entity['>'] = "&gt;";
+    return entity;
 }();
 
-std::size_t EscapedLength(std::string_view text) noexcept {
-    std::size_t length = text.size();
-    for (const char c : text)
-        length += kEscapeExtra[static_cast<unsigned char>(c)];
-    return length;
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+// Whether any of the eight bytes is '"', '&', '<' or '>'. The four pair up
+// by one bit each: '"' (0x22) and '&' (0x26) differ only in 0x04, '<' (0x3C)
+// and '>' (0x3E) only in 0x02, so setting that bit leaves one byte value to
+// look for per pair, and a byte equal to it becomes zero.
+bool HasSpecialByte(std::uint64_t word) noexcept {
+    const std::uint64_t quoteOrAmp = (word | (kOnes * 0x04)) ^ (kOnes * 0x26);
+    const std::uint64_t angle = (word | (kOnes * 0x02)) ^ (kOnes * 0x3E);
+    auto hasZeroByte = [](std::uint64_t x) { return ((x - kOnes) & ~x & kHighBits) != 0; };
+    return hasZeroByte(quoteOrAmp) || hasZeroByte(angle);
 }
 
-// `out` has room for EscapedLength(text) characters.
-void FillEscaped(char* out, std::string_view text) noexcept {
-    auto put = [&out](std::string_view entity) {
-        for (const char c : entity)
-            *out++ = c;
-    };
-    for (const char c : text) {
-        switch (c) {
-        case '"':
-            put("&quot;");
+// The position of the first character that needs escaping, or the size of
+// the text when none does. Text is mostly free of them: eight bytes are
+// ruled out at a time, and only a word that holds one is looked at byte by
+// byte.
+std::size_t FindSpecial(std::string_view text) noexcept {
+    const char* const chars = text.data();
+    const std::size_t size = text.size();
+    std::size_t at = 0;
+    for (; size - at >= 8; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, chars + at, 8);
+        if (HasSpecialByte(word))
             break;
-        case '&':
-            put("&amp;");
-            break;
-        case '<':
-            put("&lt;");
-            break;
-        case '>':
-            put("&gt;");
-            break;
-        default:
-            *out++ = c;
-            break;
-        }
     }
+    for (; at < size; ++at)
+        if (!kEntity[static_cast<unsigned char>(chars[at])].empty())
+            return at;
+    return size;
 }
 
+// Copies the runs between special characters whole, each special character
+// as its entity.
 void AppendEscaped(std::string& out, std::string_view text) {
-    const std::size_t length = EscapedLength(text);
-    if (length == text.size()) {
-        out.append(text);
-        return;
+    for (std::size_t at = FindSpecial(text); at < text.size(); at = FindSpecial(text)) {
+        out.append(text.data(), at);
+        out += kEntity[static_cast<unsigned char>(text[at])];
+        text.remove_prefix(at + 1);
     }
-    const std::size_t at = out.size();
-    out.resize(at + length);
-    FillEscaped(out.data() + at, text);
+    out += text;
 }
 
 // The escaped text of a value; 8-bit strings, by far the most common, are
 // read in place instead of being copied first.
+// Integers, the next most common, are formatted in place: their digits and
+// sign need no escaping.
 void AppendValueText(std::string& out, const rt::Variant& value) {
-    if (value.Kind() == rt::VariantKind::String)
+    if (value.Kind() == rt::VariantKind::String) {
         AppendEscaped(out, value.StringView());
-    else
+    } else if (value.IsInteger()) {
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, value.IntegerValue());
+        out.append(digits, written.ptr);
+    } else {
         AppendEscaped(out, ValueToText(value));
+    }
 }
 
 // ---- Pieces of markup ---------------------------------------------------------
@@ -298,6 +306,18 @@ void AppendMarkup(std::string& out, const TXmlNode& root, std::int32_t rootLevel
     }
 }
 
+// The text of a text node holding an 8-bit string without a character to
+// escape, which is its own markup; empty for anything else.
+std::string_view PlainText(const TXmlNode& node) noexcept {
+    if (node.Class() != TXmlClass::Text)
+        return {};
+    const rt::Variant& value = AsText(node).Value();
+    if (value.Kind() != rt::VariantKind::String)
+        return {};
+    const std::string_view text = value.StringView();
+    return FindSpecial(text) == text.size() ? text : std::string_view();
+}
+
 // ---- Streamed form ------------------------------------------------------------
 
 struct TWriteFrame {
@@ -332,6 +352,10 @@ void WriteMarkup(const TXmlNode& root, TXmlSaver& saver) {
                 AppendValueText(piece, element.StoredValue());
                 AppendEndTag(piece, element);
             }
+        } else if (const std::string_view text = PlainText(node); !text.empty()) {
+            // Text that needs no escaping is its own piece: not copied first.
+            saver.EmitText(text);
+            return;
         } else {
             AppendLeafMarkup(piece, node);
         }
@@ -362,11 +386,11 @@ void WriteMarkup(const TXmlNode& root, TXmlSaver& saver) {
 } // namespace
 
 std::string EscapeMarkup(std::string text) {
-    const std::size_t length = EscapedLength(text);
-    if (length == text.size())
+    if (FindSpecial(text) == text.size())
         return text;
-    std::string escaped(length, '\0');
-    FillEscaped(escaped.data(), text);
+    std::string escaped;
+    escaped.reserve(text.size() + text.size() / 8);
+    AppendEscaped(escaped, text);
     return escaped;
 }
 

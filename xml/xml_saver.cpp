@@ -12,6 +12,20 @@ namespace {
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080u;
 
+// How many of the first `count` bytes are below 0x80.
+std::size_t AsciiPrefix(const unsigned char* bytes, std::size_t count) noexcept {
+    std::size_t at = 0;
+    for (; count - at >= 8; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + at, 8);
+        if ((word & kHighBits) != 0)
+            break;
+    }
+    while (at < count && bytes[at] < 0x80)
+        ++at;
+    return at;
+}
+
 } // namespace
 
 TXmlSaver::TXmlSaver(std::size_t bufferSize)
@@ -33,9 +47,8 @@ void TXmlSaver::SetOutputCodePage(std::uint16_t codePage) {
     codePage_ = codePage;
 }
 
-void TXmlSaver::PutChars(const char* chars, std::size_t count) {
-    if (free_ / 3 < count)
-        Flush();
+void TXmlSaver::PutLongChars(const char* chars, std::size_t count) {
+    Flush();
     const std::size_t piece = size_ / 3;
     // Each full piece goes into a freshly flushed buffer, so it fits.
     while (count > piece) {
@@ -58,24 +71,21 @@ void TXmlSaver::Convert(const char* chars, std::size_t count) noexcept {
             out[i] = static_cast<std::uint8_t>(map[in[i]]);
         out += count;
     } else {
-        std::size_t i = 0;
-        while (i < count) {
-            // Markup is mostly ASCII, which UTF-8 keeps as it is: eight such
-            // bytes at a time are copied unchanged.
-            std::uint64_t word;
-            if (count - i >= 8 && (std::memcpy(&word, in + i, 8), (word & kHighBits) == 0)) {
-                std::memcpy(out, in + i, 8);
-                out += 8;
-                i += 8;
-                continue;
-            }
-            const unsigned char c = in[i++];
-            if (c < 0x80) {
-                *out++ = c;
-            } else {
-                const std::string_view utf8 = rt::AnsiCharToUtf8(c);
-                std::memcpy(out, utf8.data(), utf8.size());
-                out += utf8.size();
+        const unsigned char* const end = in + count;
+        while (in < end) {
+            // Markup is mostly ASCII, which UTF-8 keeps as it is: each run of
+            // it is copied whole, found eight bytes at a time.
+            const std::size_t run = AsciiPrefix(in, static_cast<std::size_t>(end - in));
+            std::memcpy(out, in, run);
+            out += run;
+            in += run;
+            // Three bytes are copied whatever the length: a piece has room for
+            // three per character, so the spare ones land where the next
+            // character goes.
+            for (; in < end && *in >= 0x80; ++in) {
+                const std::array<char, 4>& utf8 = utf8_[*in];
+                std::memcpy(out, utf8.data() + 1, 3);
+                out += static_cast<unsigned char>(utf8[0]);
             }
         }
     }

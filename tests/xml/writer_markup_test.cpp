@@ -2,6 +2,7 @@
 // streamed form (WriteToStream), in both layout modes.
 #include "tests/xml/writer_test_util.h"
 
+#include "runtime/codepage.h"
 #include "support/test_support.h"
 
 #include <cstdint>
@@ -30,6 +31,43 @@ TEST(EscapeMarkup, ReplacesTheFourMarkupCharactersOnly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(EscapeMarkup(c.text), c.escaped);
+    }
+}
+
+// Text is searched for the four characters many bytes at a time: each must
+// be found at every offset of a longer text, between bytes that differ from
+// one of the four in a single bit (which a careless word test mistakes for
+// it), in both forms of the writer.
+TEST(EscapeMarkup, FindsEachCharacterAtEveryOffset) {
+    const std::string neighbours = "\x20\x24\x27\x3D\x3F\xA2\xA6\xBC\xBE\x2E\x1C\x62";
+    const struct {
+        char c;
+        const char* entity;
+    } specials[] = {{'"', "&quot;"}, {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}};
+    for (const auto& special : specials) {
+        for (std::size_t length = 1; length <= 19; ++length) {
+            for (std::size_t at = 0; at < length; ++at) {
+                SCOPED_TRACE(std::string(1, special.c) + " at " + std::to_string(at) + " of " +
+                             std::to_string(length));
+                std::string text, escaped;
+                for (std::size_t i = 0; i < length; ++i) {
+                    const char filler = neighbours[(i + length) % neighbours.size()];
+                    text += i == at ? special.c : filler;
+                    escaped += i == at ? std::string(special.entity) : std::string(1, filler);
+                }
+                EXPECT_EQ(EscapeMarkup(text), escaped);
+                EXPECT_EQ(EscapeMarkup(text + text), escaped + escaped);
+
+                Ref<IXmlDocument> doc = NewXmlDocument();
+                doc->SetKeepWhitespace(true);
+                Ref<IXmlElement> root = doc->AddElement("r");
+                root->WriteStringAttr("a", text);
+                root->AddTextNode(text);
+                const std::string expected = "<r a=\"" + escaped + "\">" + escaped + "</r>";
+                EXPECT_EQ(doc->MarkupText(), expected);
+                EXPECT_EQ(Saved(doc), rt::AnsiToUtf8(expected));
+            }
+        }
     }
 }
 

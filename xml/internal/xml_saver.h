@@ -41,7 +41,13 @@ public:
     /// Converts `count` characters into the buffer, flushing first when they
     /// might not fit, and in pieces of a third of the buffer when they are
     /// more than that.
-    void PutChars(const char* chars, std::size_t count);
+    void PutChars(const char* chars, std::size_t count) {
+        // Most pieces are a tag or a short text that fits as it is.
+        if (count <= free_ / 3)
+            Convert(chars, count);
+        else
+            PutLongChars(chars, count);
+    }
 
     std::size_t BufferSize() const noexcept { return size_; }
     std::size_t WritePosition() const noexcept { return position_; }
@@ -62,6 +68,8 @@ protected:
     }
 
 private:
+    /// PutChars of text that might not fit: flushes first.
+    void PutLongChars(const char* chars, std::size_t count);
     void Convert(const char* chars, std::size_t count) noexcept;
 
     std::unique_ptr<std::uint8_t[]> buffer_;
@@ -72,6 +80,7 @@ private:
     // Process code page to output code page for single-byte output; null
     // while the output is UTF-8.
     const std::array<char, 256>* singleByte_ = nullptr;
+    const std::array<std::array<char, 4>, 256>& utf8_ = rt::AnsiUtf8Table();
 };
 
 /// A saver into a stream it does not own.
