@@ -11,21 +11,6 @@ namespace ruz {
 namespace {
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-
-// How many of the first `count` bytes are below 0x80.
-std::size_t AsciiPrefix(const unsigned char* bytes, std::size_t count) noexcept {
-    std::size_t at = 0;
-    for (; count - at >= 8; at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + at, 8);
-        if ((word & kHighBits) != 0)
-            break;
-    }
-    while (at < count && bytes[at] < 0x80)
-        ++at;
-    return at;
-}
-
 } // namespace
 
 TXmlSaver::TXmlSaver(std::size_t bufferSize)
@@ -71,23 +56,42 @@ void TXmlSaver::Convert(const char* chars, std::size_t count) noexcept {
             out[i] = static_cast<std::uint8_t>(map[in[i]]);
         out += count;
     } else {
+        // Any byte takes its UTF-8 form from the table, three bytes copied
+        // whatever its length: a piece has room for three per character, so
+        // the spare ones land where the next character goes.
+        const std::array<std::array<char, 4>, 256>& table = utf8_;
+        auto put = [&out, &table](unsigned char c) {
+            std::memcpy(out, table[c].data() + 1, 3);
+            out += static_cast<unsigned char>(table[c][0]);
+        };
         const unsigned char* const end = in + count;
-        while (in < end) {
-            // Markup is mostly ASCII, which UTF-8 keeps as it is: each run of
-            // it is copied whole, found eight bytes at a time.
-            const std::size_t run = AsciiPrefix(in, static_cast<std::size_t>(end - in));
-            std::memcpy(out, in, run);
-            out += run;
-            in += run;
-            // Three bytes are copied whatever the length: a piece has room for
-            // three per character, so the spare ones land where the next
-            // character goes.
-            for (; in < end && *in >= 0x80; ++in) {
-                const std::array<char, 4>& utf8 = utf8_[*in];
-                std::memcpy(out, utf8.data() + 1, 3);
-                out += static_cast<unsigned char>(utf8[0]);
+        // Markup is mostly ASCII, which UTF-8 keeps as it is: eight such
+        // bytes go as one word. With eight characters left there is room for
+        // 24 bytes.
+        while (end - in >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, in, 8);
+            if ((word & kHighBits) == 0) {
+                std::memcpy(out, &word, 8);
+                out += 8;
+                in += 8;
+                continue;
+            }
+            for (const unsigned char* const stop = in + 8; in < stop; ++in)
+                put(*in);
+        }
+        // The tail of a piece (most pieces are short) likewise four at a time.
+        if (end - in >= 4) {
+            std::uint32_t word;
+            std::memcpy(&word, in, 4);
+            if ((word & static_cast<std::uint32_t>(kHighBits)) == 0) {
+                std::memcpy(out, &word, 4);
+                out += 4;
+                in += 4;
             }
         }
+        for (; in < end; ++in)
+            put(*in);
     }
     const auto produced = static_cast<std::size_t>(out - start);
     position_ += produced;
