@@ -34,21 +34,21 @@ struct TXmlAttrStore::Index {
 std::span<const TXmlAttrData> TXmlAttrStore::Items() const noexcept {
     if (!block_)
         return {};
-    return {block_->items, static_cast<std::size_t>(block_->count)};
+    return {block_->Items(), static_cast<std::size_t>(block_->count)};
 }
 
-TXmlAttrStore::~TXmlAttrStore() {
-    Free(block_);
+void TXmlAttrStore::Release() noexcept {
+    Free(std::exchange(block_, nullptr));
 }
 
 void TXmlAttrStore::Free(Block* block) noexcept {
     if (!block)
         return;
     delete block->index;
-    for (std::int32_t i = 0; i < block->capacity; ++i)
-        block->items[i].~TXmlAttrData();
-    block->~Block();
-    ::operator delete(block);
+    TXmlAttrData* items = block->Items();
+    for (std::int32_t i = 0; i < block->count; ++i)
+        items[i].~TXmlAttrData();
+    block->heap->Free(block, sizeof(Block) + sizeof(TXmlAttrData) * std::size_t(block->capacity));
 }
 
 std::int32_t TXmlAttrStore::Position(XmlNameId id) const noexcept {
@@ -60,34 +60,33 @@ std::int32_t TXmlAttrStore::Position(XmlNameId id) const noexcept {
             const std::int32_t p = index->slots[i];
             if (p < 0)
                 return -1;
-            if (block_->items[p].id == id)
+            if (block_->Items()[p].id == id)
                 return p;
         }
     }
+    const TXmlAttrData* items = block_->Items();
     for (std::int32_t i = 0; i < block_->count; ++i)
-        if (block_->items[i].id == id)
+        if (items[i].id == id)
             return i;
     return -1;
 }
 
 const TXmlAttrData* TXmlAttrStore::Find(XmlNameId id) const noexcept {
     const std::int32_t p = Position(id);
-    return p < 0 ? nullptr : &block_->items[p];
+    return p < 0 ? nullptr : &block_->Items()[p];
 }
 
-void TXmlAttrStore::Reserve(std::int32_t capacity) {
-    // One allocation holds the header and every slot; all slots hold a
-    // constructed (empty) entry so that growth and removal stay simple.
-    constexpr std::size_t header =
-        (sizeof(Block) + alignof(TXmlAttrData) - 1) / alignof(TXmlAttrData) * alignof(TXmlAttrData);
-    void* raw = ::operator new(header + sizeof(TXmlAttrData) * static_cast<std::size_t>(capacity));
-    auto* items = reinterpret_cast<TXmlAttrData*>(static_cast<unsigned char*>(raw) + header);
-    for (std::int32_t i = 0; i < capacity; ++i)
-        new (&items[i]) TXmlAttrData();
-    auto* block = new (raw) Block{0, capacity, nullptr, items};
+void TXmlAttrStore::Reserve(TXmlHeap& heap, std::int32_t capacity) {
+    // One block holds the header and every slot. The entries move into the
+    // new block in the heap of the old one: a store never changes heaps.
+    TXmlHeap& home = block_ ? *block_->heap : heap;
+    void* raw = home.Allocate(sizeof(Block) + sizeof(TXmlAttrData) * std::size_t(capacity));
+    auto* block = new (raw) Block{0, capacity, nullptr, &home};
     if (block_) {
+        TXmlAttrData* from = block_->Items();
+        TXmlAttrData* to = block->Items();
         for (std::int32_t i = 0; i < block_->count; ++i)
-            items[i] = std::move(block_->items[i]);
+            new (&to[i]) TXmlAttrData(std::move(from[i]));
         block->count = block_->count;
         block->index = std::exchange(block_->index, nullptr);
         Free(block_);
@@ -108,24 +107,23 @@ void TXmlAttrStore::Reindex() noexcept {
         auto index = std::make_unique<Index>();
         index->slots.assign(size, -1);
         for (std::int32_t i = 0; i < block_->count; ++i)
-            index->Add(block_->items[i].id, i);
+            index->Add(block_->Items()[i].id, i);
         block_->index = index.release();
     } catch (const std::bad_alloc&) {
         // Searches go linear; nothing else changes.
     }
 }
 
-void TXmlAttrStore::Set(XmlNameId id, rt::Variant value) {
+void TXmlAttrStore::Set(TXmlHeap& heap, XmlNameId id, rt::Variant value) {
     const std::int32_t p = Position(id);
     if (p >= 0) {
-        block_->items[p].value = std::move(value);
+        block_->Items()[p].value = std::move(value);
         return;
     }
     if (Count() == Capacity())
-        Reserve(NextCapacity(Capacity()));
+        Reserve(heap, NextCapacity(Capacity()));
     const std::int32_t position = block_->count;
-    block_->items[position].id = id;
-    block_->items[position].value = std::move(value);
+    new (&block_->Items()[position]) TXmlAttrData{id, std::move(value)};
     ++block_->count;
     Index* index = block_->index;
     if (!index || static_cast<std::size_t>(block_->count) * 2 > index->slots.size())
@@ -138,12 +136,11 @@ bool TXmlAttrStore::Remove(XmlNameId id) noexcept {
     const std::int32_t p = Position(id);
     if (p < 0)
         return false;
-    TXmlAttrData* items = block_->items;
+    TXmlAttrData* items = block_->Items();
     for (std::int32_t i = p + 1; i < block_->count; ++i)
         items[i - 1] = std::move(items[i]);
     --block_->count;
-    items[block_->count].id = nullptr;
-    items[block_->count].value.Clear();
+    items[block_->count].~TXmlAttrData();
     Reindex();
     return true;
 }
@@ -151,24 +148,27 @@ bool TXmlAttrStore::Remove(XmlNameId id) noexcept {
 void TXmlAttrStore::RemoveAll() noexcept {
     if (!block_)
         return;
-    for (std::int32_t i = 0; i < block_->count; ++i) {
-        block_->items[i].id = nullptr;
-        block_->items[i].value.Clear();
-    }
+    TXmlAttrData* items = block_->Items();
+    for (std::int32_t i = 0; i < block_->count; ++i)
+        items[i].~TXmlAttrData();
     block_->count = 0;
     delete std::exchange(block_->index, nullptr);
 }
 
-void TXmlAttrStore::AssignFrom(const TXmlAttrStore& other) {
+void TXmlAttrStore::AssignFrom(TXmlHeap& heap, const TXmlAttrStore& other) {
     RemoveAll();
     const std::int32_t n = other.Count();
     if (n == 0)
         return;
     if (Capacity() < n)
-        Reserve(other.Capacity());
-    for (std::int32_t i = 0; i < n; ++i)
-        block_->items[i] = other.block_->items[i];
-    block_->count = n;
+        Reserve(heap, other.Capacity());
+    const TXmlAttrData* from = other.block_->Items();
+    TXmlAttrData* to = block_->Items();
+    // Variant copies cannot throw; the count follows each entry made.
+    for (std::int32_t i = 0; i < n; ++i) {
+        new (&to[i]) TXmlAttrData(from[i]);
+        block_->count = i + 1;
+    }
     Reindex();
 }
 

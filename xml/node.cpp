@@ -9,42 +9,76 @@
 
 namespace ruz {
 
+namespace {
+
+// Makes a node in the heap of `table`, or of a new table of its own when
+// `table` is null; `construct` places the node in the block it is given.
+template <class T, class Construct>
+Ref<T> MakeNode(TXmlNameTable* table, Construct construct) {
+    Ref<TXmlNameTable> own;
+    if (!table) {
+        own = TXmlNameTable::Create();
+        table = own.get();
+    }
+    TXmlHeap& heap = table->Heap();
+    void* block = heap.Allocate(sizeof(T));
+    try {
+        return Ref<T>(construct(block, table));
+    } catch (...) {
+        heap.Free(block, sizeof(T));
+        throw;
+    }
+}
+
+} // namespace
+
 TXmlNode::TXmlNode(TXmlClass cls, TXmlNameTable* table)
-    : TXmlBase(cls), table_(table ? Ref<TXmlNameTable>(table) : TXmlNameTable::Create()) {}
+    : TXmlBase(cls), table_(table), heap_(&table->Heap()) {}
 
 TXmlNode::~TXmlNode() {
     // A client may still hold the child list: it keeps the children, but
-    // neither it nor they may point at this node any more.
-    if (children_)
+    // neither it nor they may point at this node any more. A list only this
+    // node holds goes with it, and unlinks its children as it releases them.
+    if (children_ && children_->RefCount() > 1)
         children_->Orphan();
+    attrs_.Release();
 }
 
 Ref<TXmlElement> TXmlElement::Create(TXmlNameTable* table, XmlNameId name) {
-    return Ref<TXmlElement>(new TXmlElement(table, name));
+    return MakeNode<TXmlElement>(
+        table, [&](void* block, TXmlNameTable* t) { return new (block) TXmlElement(t, name); });
 }
 
 Ref<TXmlText> TXmlText::Create(TXmlNameTable* table, rt::Variant value) {
-    return Ref<TXmlText>(new TXmlText(table, std::move(value)));
+    return MakeNode<TXmlText>(table, [&](void* block, TXmlNameTable* t) {
+        return new (block) TXmlText(t, std::move(value));
+    });
 }
 
 Ref<TXmlCDATASection> TXmlCDATASection::Create(TXmlNameTable* table, std::string_view text) {
-    return Ref<TXmlCDATASection>(new TXmlCDATASection(table, text));
+    return MakeNode<TXmlCDATASection>(table, [&](void* block, TXmlNameTable* t) {
+        return new (block) TXmlCDATASection(t, text);
+    });
 }
 
 Ref<TXmlComment> TXmlComment::Create(TXmlNameTable* table, std::string_view text) {
-    return Ref<TXmlComment>(new TXmlComment(table, text));
+    return MakeNode<TXmlComment>(
+        table, [&](void* block, TXmlNameTable* t) { return new (block) TXmlComment(t, text); });
 }
 
 Ref<TXmlProcessingInstruction>
 TXmlProcessingInstruction::Create(TXmlNameTable* table, XmlNameId target, std::string_view data) {
-    return Ref<TXmlProcessingInstruction>(new TXmlProcessingInstruction(table, target, data));
+    return MakeNode<TXmlProcessingInstruction>(table, [&](void* block, TXmlNameTable* t) {
+        return new (block) TXmlProcessingInstruction(t, target, data);
+    });
 }
 
 TXmlDocument::TXmlDocument(TXmlNameTable* table)
     : TXmlNode(TXmlClass::Document, table), keepWhitespace_(GetDefaultKeepWhitespace()) {}
 
 Ref<TXmlDocument> TXmlDocument::Create(TXmlNameTable* table) {
-    return Ref<TXmlDocument>(new TXmlDocument(table));
+    return MakeNode<TXmlDocument>(
+        table, [&](void* block, TXmlNameTable* t) { return new (block) TXmlDocument(t); });
 }
 
 TXmlElement* TXmlDocument::DocumentElement() const noexcept {

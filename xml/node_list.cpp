@@ -1,4 +1,5 @@
 #include "xml/internal/node.h"
+#include "xml/internal/node_heap.h"
 
 #include "runtime/exception.h"
 #include "runtime/format.h"
@@ -46,16 +47,33 @@ bool ContainsOwner(const TXmlNode& node, const TXmlNode& owner) noexcept {
 } // namespace
 
 Ref<TXmlNodeList> TXmlNodeList::CreateChildList(TXmlNode& owner) {
-    return Ref<TXmlNodeList>(new TXmlNodeList(&owner, true));
+    TXmlHeap& heap = owner.Heap();
+    // The constructor cannot throw: nothing to free on failure.
+    return Ref<TXmlNodeList>(new (heap.Allocate(sizeof(TXmlNodeList)))
+                                 TXmlNodeList(&owner, &heap, true));
 }
 
 Ref<TXmlNodeList> TXmlNodeList::CreateSelection() {
-    return Ref<TXmlNodeList>(new TXmlNodeList(nullptr, false));
+    return Ref<TXmlNodeList>(new TXmlNodeList(nullptr, nullptr, false));
 }
 
 TXmlNodeList::~TXmlNodeList() {
     ClearItems();
-    ::operator delete(items_);
+    FreeItems(items_, capacity_);
+}
+
+TXmlNode** TXmlNodeList::AllocateItems(std::int32_t capacity) const {
+    const std::size_t bytes = sizeof(TXmlNode*) * static_cast<std::size_t>(capacity);
+    return static_cast<TXmlNode**>(heap_ ? heap_->Allocate(bytes) : ::operator new(bytes));
+}
+
+void TXmlNodeList::FreeItems(TXmlNode** items, std::int32_t capacity) const noexcept {
+    if (!items)
+        return;
+    if (heap_)
+        heap_->Free(items, sizeof(TXmlNode*) * static_cast<std::size_t>(capacity));
+    else
+        ::operator delete(items);
 }
 
 TXmlNode* TXmlNodeList::ItemAt(std::int32_t index) const {
@@ -73,10 +91,10 @@ void TXmlNodeList::SwapItems(std::int32_t index1, std::int32_t index2) noexcept 
 void TXmlNodeList::Reserve(std::int32_t count) {
     if (count <= capacity_)
         return;
-    auto** items = static_cast<TXmlNode**>(::operator new(sizeof(TXmlNode*) * std::size_t(count)));
+    TXmlNode** items = AllocateItems(count);
     if (count_)
         std::memcpy(items, items_, sizeof(TXmlNode*) * std::size_t(count_));
-    ::operator delete(items_);
+    FreeItems(items_, capacity_);
     items_ = items;
     capacity_ = count;
 }

@@ -1,5 +1,7 @@
 #include "xml/internal/node.h"
 
+#include <type_traits>
+
 namespace ruz {
 namespace {
 
@@ -18,9 +20,16 @@ void TXmlBase::Destroy() const noexcept {
     case TXmlClass::NameTable:
         delete static_cast<const TXmlNameTable*>(this);
         return;
-    case TXmlClass::NodeList:
-        delete static_cast<const TXmlNodeList*>(this);
+    case TXmlClass::NodeList: {
+        auto* list = const_cast<TXmlNodeList*>(static_cast<const TXmlNodeList*>(this));
+        TXmlHeap* heap = list->heap_;
+        list->~TXmlNodeList();
+        if (heap)
+            heap->Free(list, sizeof(TXmlNodeList));
+        else
+            ::operator delete(list);
         return;
+    }
     default:
         break;
     }
@@ -34,24 +43,32 @@ void TXmlBase::Destroy() const noexcept {
         TXmlNode* dead = tDeadNodes;
         tDeadNodes = dead->parent_;
         dead->parent_ = nullptr;
+        TXmlHeap& heap = dead->Heap();
+        // The node's destructor may release its table, never its heap: the
+        // node's own block keeps the heap alive until it is freed here.
+        const auto destroy = [&heap](auto* doomed) {
+            using T = std::remove_pointer_t<decltype(doomed)>;
+            doomed->~T();
+            heap.Free(doomed, sizeof(T));
+        };
         switch (dead->Class()) {
         case TXmlClass::Element:
-            delete static_cast<TXmlElement*>(dead);
+            destroy(static_cast<TXmlElement*>(dead));
             break;
         case TXmlClass::Text:
-            delete static_cast<TXmlText*>(dead);
+            destroy(static_cast<TXmlText*>(dead));
             break;
         case TXmlClass::CDATASection:
-            delete static_cast<TXmlCDATASection*>(dead);
+            destroy(static_cast<TXmlCDATASection*>(dead));
             break;
         case TXmlClass::Comment:
-            delete static_cast<TXmlComment*>(dead);
+            destroy(static_cast<TXmlComment*>(dead));
             break;
         case TXmlClass::ProcessingInstruction:
-            delete static_cast<TXmlProcessingInstruction*>(dead);
+            destroy(static_cast<TXmlProcessingInstruction*>(dead));
             break;
         case TXmlClass::Document:
-            delete static_cast<TXmlDocument*>(dead);
+            destroy(static_cast<TXmlDocument*>(dead));
             break;
         default:
             break;

@@ -2,9 +2,11 @@
 // at most once. The array grows by the list growth step and never shrinks;
 // beyond a handful of entries an index by name id keeps look-ups constant,
 // so an element with a great many attributes stays fast to build and read.
+// The array lives in the heap of the node that owns the store.
 #pragma once
 
 #include "runtime/variant.h"
+#include "xml/internal/node_heap.h"
 #include "xml/xml_types.h"
 
 #include <cstdint>
@@ -22,7 +24,9 @@ public:
     TXmlAttrStore() noexcept = default;
     TXmlAttrStore(const TXmlAttrStore&) = delete;
     TXmlAttrStore& operator=(const TXmlAttrStore&) = delete;
-    ~TXmlAttrStore();
+    ~TXmlAttrStore() { Release(); }
+    /// Frees the entries and the array.
+    void Release() noexcept;
 
     std::int32_t Count() const noexcept { return block_ ? block_->count : 0; }
     std::int32_t Capacity() const noexcept { return block_ ? block_->capacity : 0; }
@@ -33,29 +37,33 @@ public:
     /// The entry with that id, or null.
     const TXmlAttrData* Find(XmlNameId id) const noexcept;
     /// Replaces the value of an existing entry, or appends a new one.
-    void Set(XmlNameId id, rt::Variant value);
+    void Set(TXmlHeap& heap, XmlNameId id, rt::Variant value);
     /// Later entries move down one place; false when there was no such entry.
     bool Remove(XmlNameId id) noexcept;
     /// Count 0; the capacity stays.
     void RemoveAll() noexcept;
     /// Replaces the content by copies of `other`'s entries, in order.
-    void AssignFrom(const TXmlAttrStore& other);
+    void AssignFrom(TXmlHeap& heap, const TXmlAttrStore& other);
     /// Gives every entry the id `map(id)`; distinct ids must stay distinct.
     template <class Map>
     void RenameAll(Map map);
 
 private:
     struct Index;
+    // The entries follow the header in the same block; only the first
+    // `count` of them are constructed.
     struct Block {
         std::int32_t count;
         std::int32_t capacity;
         Index* index; // only beyond kIndexFrom entries
-        TXmlAttrData* items;
+        TXmlHeap* heap;
+        TXmlAttrData* Items() noexcept { return reinterpret_cast<TXmlAttrData*>(this + 1); }
     };
+    static_assert(sizeof(Block) % alignof(TXmlAttrData) == 0);
     static constexpr std::int32_t kIndexFrom = 12;
 
     std::int32_t Position(XmlNameId id) const noexcept;
-    void Reserve(std::int32_t capacity);
+    void Reserve(TXmlHeap& heap, std::int32_t capacity);
     void Reindex() noexcept;
     static void Free(Block* block) noexcept;
 
@@ -67,7 +75,7 @@ void TXmlAttrStore::RenameAll(Map map) {
     if (!block_)
         return;
     for (std::int32_t i = 0; i < block_->count; ++i)
-        block_->items[i].id = map(block_->items[i].id);
+        block_->Items()[i].id = map(block_->Items()[i].id);
     Reindex();
 }
 

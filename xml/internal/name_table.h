@@ -5,6 +5,7 @@
 // NameHash to the first name interned with it.
 #pragma once
 
+#include "xml/internal/node_heap.h"
 #include "xml/internal/object.h"
 #include "xml/xml_interfaces.h"
 
@@ -85,6 +86,9 @@ public:
     /// so that they denote names present in it.
     void RestoreFixedNames();
 
+    /// Where the nodes made on this table are allocated.
+    TXmlHeap& Heap() const noexcept { return *heap_.heap; }
+
 private:
     friend class TXmlBase;
     explicit TXmlNameTable(std::uint32_t bucketCount);
@@ -110,6 +114,16 @@ private:
     void IndexByText(const TextSlot& slot) noexcept;
     void IndexByHash(const TXmlNameEntry* entry, std::uint32_t hash) noexcept;
 
+    // The heap may outlive the table: nodes moved to another table stay
+    // where they were made.
+    struct HeapOwner {
+        TXmlHeap* heap = TXmlHeap::Create();
+        HeapOwner() = default;
+        HeapOwner(const HeapOwner&) = delete;
+        HeapOwner& operator=(const HeapOwner&) = delete;
+        ~HeapOwner() { heap->Abandon(); }
+    };
+    HeapOwner heap_;
     std::vector<std::vector<XmlNameId>> buckets_;
     XmlNameId fixed_[6] = {};
     std::int32_t count_ = 0;

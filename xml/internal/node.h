@@ -43,6 +43,9 @@ public:
     bool IsDocument() const noexcept { return Class() == TXmlClass::Document; }
 
     TXmlNameTable& NameTable() const noexcept { return *table_; }
+    /// The heap the node was made in; its child list and attributes live
+    /// there too, whichever table the node moves to.
+    TXmlHeap& Heap() const noexcept { return *heap_; }
     /// The element's name, the instruction's target, or the kind's fixed name
     /// in the current table.
     XmlNameId NameId() const noexcept;
@@ -92,14 +95,14 @@ public:
     // ---- Attributes ----------------------------------------------------------
     const TXmlAttrStore& Attributes() const noexcept { return attrs_; }
     const TXmlAttrData* FindAttrEntry(XmlNameId id) const noexcept { return attrs_.Find(id); }
-    void SetAttribute(XmlNameId id, rt::Variant value) { attrs_.Set(id, std::move(value)); }
+    void SetAttribute(XmlNameId id, rt::Variant value) { attrs_.Set(*heap_, id, std::move(value)); }
     void RemoveAttribute(XmlNameId id) noexcept { attrs_.Remove(id); }
     void RemoveAllAttributes() noexcept { attrs_.RemoveAll(); }
     /// Replaces the attributes by copies of `other`'s, in order.
-    void CopyAttributes(const TXmlNode& other) { attrs_.AssignFrom(other.attrs_); }
+    void CopyAttributes(const TXmlNode& other) { attrs_.AssignFrom(*heap_, other.attrs_); }
 
 protected:
-    /// Holds a reference to `table`; a null table means a new one of its own.
+    /// Holds a reference to `table` (never null) and is placed in its heap.
     TXmlNode(TXmlClass cls, TXmlNameTable* table);
     ~TXmlNode();
 
@@ -109,6 +112,7 @@ private:
 
     TXmlNode* parent_ = nullptr; // not a reference: a child never keeps its parent
     Ref<TXmlNameTable> table_;
+    TXmlHeap* heap_;
     TXmlAttrStore attrs_;
     Ref<TXmlNodeList> children_;
 };

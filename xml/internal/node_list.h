@@ -12,6 +12,7 @@
 namespace ruz {
 
 class TXmlNode;
+class TXmlHeap;
 
 /// The capacity after `capacity` when a list or attribute array is full:
 /// 4, 8, 12, 28, 44, 60, 76, 95, 118, ...
@@ -75,14 +76,16 @@ private:
     friend class TXmlBase;
     friend class TXmlNode;
 
-    TXmlNodeList(TXmlNode* owner, bool childList) noexcept
-        : TXmlBase(TXmlClass::NodeList), childList_(childList), owner_(owner) {}
+    TXmlNodeList(TXmlNode* owner, TXmlHeap* heap, bool childList) noexcept
+        : TXmlBase(TXmlClass::NodeList), childList_(childList), owner_(owner), heap_(heap) {}
     ~TXmlNodeList();
 
     /// The node that goes into the list in place of `node` (itself or a copy);
     /// `keep` holds a copy alive until the list has taken it.
     TXmlNode* Adopt(TXmlNode* node, Ref<TXmlNode>& keep) const;
     void EnsureRoom();
+    TXmlNode** AllocateItems(std::int32_t capacity) const;
+    void FreeItems(TXmlNode** items, std::int32_t capacity) const noexcept;
     /// Releases a node that left a slot; its parent link goes with its last slot.
     void Leave(TXmlNode* node, bool stillListed) const noexcept;
     /// The owner goes: its children stay listed but parentless.
@@ -92,6 +95,7 @@ private:
     std::int32_t count_ = 0;
     std::int32_t capacity_ = 0;
     TXmlNode* owner_; // not a reference: a child list never keeps its node
+    TXmlHeap* heap_;  // the owner's heap, where the list and its array live; null for a selection
     TXmlNode** items_ = nullptr;
 };
 

@@ -1,0 +1,20 @@
+// Large blocks of memory straight from the operating system, for allocators
+// that carve many small objects out of a few big regions. The regions are
+// aligned to kLargePageSize and, where the platform has large pages, ask for
+// them: a tree of a million nodes then takes a few hundred page faults
+// instead of tens of thousands.
+#pragma once
+
+#include <cstddef>
+
+namespace rt::os {
+
+inline constexpr std::size_t kLargePageSize = std::size_t{2} << 20;
+
+/// `size` bytes (a multiple of kLargePageSize), uninitialised; null when
+/// there is no memory to give.
+void* AllocateRegion(std::size_t size) noexcept;
+/// Gives back a region AllocateRegion returned, with the same size.
+void FreeRegion(void* region, std::size_t size) noexcept;
+
+} // namespace rt::os

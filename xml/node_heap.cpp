@@ -1,0 +1,140 @@
+#include "xml/internal/node_heap.h"
+
+#include "runtime/os_memory.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace ruz {
+
+namespace {
+
+// A small document (a configuration) fits the first chunk; a large one soon
+// reaches whole large pages, which the OS can map in one fault each.
+constexpr std::size_t kFirstChunk = std::size_t{16} << 10;
+constexpr std::size_t kRegionSize = rt::os::kLargePageSize;
+
+// Under AddressSanitizer every block is its own allocation, so that a block
+// used after it was freed is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCarve = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kCarve = false;
+#else
+constexpr bool kCarve = true;
+#endif
+#else
+constexpr bool kCarve = true;
+#endif
+
+constexpr std::size_t RoundUp(std::size_t size, std::size_t grain) noexcept {
+    return (size + grain - 1) / grain * grain;
+}
+
+} // namespace
+
+struct TXmlHeap::Chunk {
+    Chunk* next;
+    std::size_t size;
+};
+
+TXmlHeap* TXmlHeap::Create() {
+    return new TXmlHeap();
+}
+
+TXmlHeap::~TXmlHeap() {
+    ReleaseChunks();
+}
+
+void TXmlHeap::Abandon() noexcept {
+    abandoned_ = true;
+    if (live_ == 0)
+        delete this;
+}
+
+void* TXmlHeap::Allocate(std::size_t size) {
+    size = RoundUp(std::max(size, sizeof(FreeBlock)), kGrain);
+    void* block;
+    if (!kCarve || size > kLargest) {
+        block = ::operator new(size);
+    } else if (FreeBlock* head = free_[size / kGrain]) {
+        free_[size / kGrain] = head->next;
+        block = head;
+    } else if (static_cast<std::size_t>(end_ - next_) >= size) {
+        block = next_;
+        next_ += size;
+    } else {
+        block = Carve(size);
+    }
+    ++live_;
+    return block;
+}
+
+void* TXmlHeap::Carve(std::size_t size) {
+    // What is left of the current chunk goes to the free lists, so that no
+    // space is lost when a large block opens a new chunk.
+    while (static_cast<std::size_t>(end_ - next_) >= sizeof(FreeBlock)) {
+        const std::size_t piece = std::min(static_cast<std::size_t>(end_ - next_), kLargest);
+        const std::size_t rounded = piece / kGrain * kGrain;
+        auto* rest = reinterpret_cast<FreeBlock*>(next_);
+        rest->next = free_[rounded / kGrain];
+        free_[rounded / kGrain] = rest;
+        next_ += rounded;
+    }
+    const std::size_t header = RoundUp(sizeof(Chunk), 16);
+    std::size_t chunkSize = nextChunkSize_ ? nextChunkSize_ : kFirstChunk;
+    void* raw;
+    if (chunkSize >= kRegionSize) {
+        raw = rt::os::AllocateRegion(chunkSize);
+        if (!raw)
+            throw std::bad_alloc();
+    } else {
+        raw = ::operator new(chunkSize);
+        nextChunkSize_ = chunkSize * 2;
+    }
+    auto* chunk = static_cast<Chunk*>(raw);
+    chunk->next = chunks_;
+    chunk->size = chunkSize;
+    chunks_ = chunk;
+    next_ = static_cast<char*>(raw) + header;
+    end_ = static_cast<char*>(raw) + chunkSize;
+    void* block = next_;
+    next_ += size;
+    return block;
+}
+
+void TXmlHeap::Free(void* block, std::size_t size) noexcept {
+    size = RoundUp(std::max(size, sizeof(FreeBlock)), kGrain);
+    if (!kCarve || size > kLargest) {
+        ::operator delete(block);
+    } else {
+        auto* freed = static_cast<FreeBlock*>(block);
+        freed->next = free_[size / kGrain];
+        free_[size / kGrain] = freed;
+    }
+    if (--live_ > 0)
+        return;
+    if (abandoned_) {
+        delete this;
+        return;
+    }
+    // Nothing lives here any more: give the memory back now rather than
+    // keep a freed document's peak for the table's lifetime.
+    ReleaseChunks();
+}
+
+void TXmlHeap::ReleaseChunks() noexcept {
+    while (Chunk* chunk = chunks_) {
+        chunks_ = chunk->next;
+        if (chunk->size >= kRegionSize)
+            rt::os::FreeRegion(chunk, chunk->size);
+        else
+            ::operator delete(chunk);
+    }
+    next_ = end_ = nullptr;
+    nextChunkSize_ = 0;
+    std::fill(std::begin(free_), std::end(free_), nullptr);
+}
+
+} // namespace ruz
