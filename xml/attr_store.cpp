@@ -77,6 +77,8 @@ const TXmlAttrData* TXmlAttrStore::Find(XmlNameId id) const noexcept {
 }
 
 void TXmlAttrStore::Reserve(TXmlHeap& heap, std::int32_t capacity) {
+    if (capacity <= Capacity())
+        return;
     // One block holds the header and every slot. The entries move into the
     // new block in the heap of the old one: a store never changes heaps.
     TXmlHeap& home = block_ ? *block_->heap : heap;

@@ -4,6 +4,7 @@
 #include "runtime/format.h"
 #include "xml/internal/encodings.h"
 
+#include <utility>
 #include <vector>
 
 namespace ruz {
@@ -59,6 +60,10 @@ public:
 private:
     TXmlNodeList& Append(TXmlNode& owner, TXmlNode& node) {
         TXmlNodeList& list = owner.ObtainChildList();
+        // Most elements of a data document hold a single text: room for one
+        // first, growing by the usual step from there.
+        if (list.Capacity() == 0)
+            list.Reserve(1);
         list.InsertItem(&node);
         return list;
     }
@@ -122,6 +127,7 @@ private:
     }
 
     void ReadAttributes(TXmlNode& node) {
+        attributes_.clear(); // a failed start tag may have left some
         source_.SkipBlanks();
         while (source_.CanStartName()) {
             // Interned before the value is read: the value's token reuses
@@ -135,9 +141,16 @@ private:
             const char quote = static_cast<char>(source_.Cur());
             if (quote != '\'' && quote != '"')
                 source_.Fail("Line constant expected at [%d:%d]");
-            node.SetAttribute(name, rt::Variant::String(source_.ReadQuoted(quote)));
+            attributes_.push_back({name, rt::Variant::String(source_.ReadQuoted(quote))});
             source_.SkipBlanks();
         }
+        // Read first, stored after: the array is made at its final size.
+        if (attributes_.empty())
+            return;
+        node.ReserveAttributes(static_cast<std::int32_t>(attributes_.size()));
+        for (auto& [name, value] : attributes_)
+            node.SetAttribute(name, std::move(value));
+        attributes_.clear();
     }
 
     // With Cur at the "?" after "<".
@@ -192,6 +205,7 @@ private:
     const TXmlElementEvent opened_;
     const TXmlElementEvent closed_;
     std::vector<OpenElement> open_;
+    std::vector<std::pair<XmlNameId, rt::Variant>> attributes_; // of the start tag being read
 };
 
 } // namespace

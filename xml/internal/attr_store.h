@@ -36,6 +36,8 @@ public:
 
     /// The entry with that id, or null.
     const TXmlAttrData* Find(XmlNameId id) const noexcept;
+    /// Room for `capacity` entries in all; never shrinks.
+    void Reserve(TXmlHeap& heap, std::int32_t capacity);
     /// Replaces the value of an existing entry, or appends a new one.
     void Set(TXmlHeap& heap, XmlNameId id, rt::Variant value);
     /// Later entries move down one place; false when there was no such entry.
@@ -63,7 +65,6 @@ private:
     static constexpr std::int32_t kIndexFrom = 12;
 
     std::int32_t Position(XmlNameId id) const noexcept;
-    void Reserve(TXmlHeap& heap, std::int32_t capacity);
     void Reindex() noexcept;
     static void Free(Block* block) noexcept;
 

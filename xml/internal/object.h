@@ -33,7 +33,11 @@ public:
     /// after another from a queue, never inside one another, so that freeing
     /// a tree of any depth takes constant stack.
     void Release() const noexcept {
-        if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        // A count of one is the caller's own reference, and no one can take
+        // another from it meanwhile: the object goes without an atomic
+        // write (most nodes of a freed tree are held by their list alone).
+        if (refs_.load(std::memory_order_acquire) == 1 ||
+            refs_.fetch_sub(1, std::memory_order_acq_rel) == 1)
             Destroy();
     }
     std::int32_t RefCount() const noexcept { return refs_.load(std::memory_order_relaxed); }
