@@ -50,6 +50,9 @@ enum class VariantKind : std::uint16_t {
 
 class Variant {
 public:
+    /// The longest 8-bit text held without a block of its own.
+    static constexpr std::size_t kInlineTextCapacity = 14;
+
     Variant() noexcept = default;
     Variant(const Variant& other) noexcept;
     Variant(Variant&& other) noexcept;
@@ -137,7 +140,7 @@ private:
     static constexpr std::uint16_t kKindBits = 0x21FF;
     static constexpr std::uint16_t kInlineFlag = 0x8000;
     static constexpr unsigned kLengthShift = 9;
-    static constexpr std::size_t kInlineCapacity = 14;
+    static constexpr std::size_t kInlineCapacity = kInlineTextCapacity;
     static constexpr std::size_t kTextOffset = 2;
     static constexpr std::size_t kPayloadOffset = 8;
 

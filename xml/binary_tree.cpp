@@ -86,7 +86,10 @@ private:
             return;
         }
         case kTextNode:
-            writer_.WriteValue(AsText(node).Value());
+            if (std::string_view text; AsText(node).StringValue(text))
+                writer_.WriteStringValue(text);
+            else
+                writer_.WriteValue(AsText(node).Value());
             return;
         case kCDATASectionNode:
         case kCommentNode:
@@ -116,7 +119,11 @@ public:
 
     void ReadAttributes(TXmlNode& node) {
         node.RemoveAllAttributes();
+        // ReadCount has bounded the count by the bytes left: reserving it
+        // cannot ask for more than the image could fill.
         const std::int32_t count = reader_.ReadCount(kMinAttributeBytes);
+        if (count > 0)
+            node.ReserveAttributes(count);
         for (std::int32_t i = 0; i < count; ++i) {
             const auto hash = static_cast<std::uint32_t>(reader_.ReadPackedInt());
             rt::Variant value;

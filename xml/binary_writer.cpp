@@ -89,6 +89,12 @@ void TBinXmlWriter::WriteDocStr(std::string_view text) {
         WriteUtf8Str(text);
 }
 
+void TBinXmlWriter::WriteStringValue(std::string_view text) {
+    // Always UTF-8, whatever the options say about names.
+    WritePackedInt(static_cast<std::int32_t>(rt::VariantKind::String));
+    WriteUtf8Str(text);
+}
+
 void TBinXmlWriter::WriteValue(const rt::Variant& value) {
     switch (value.Kind()) {
     case rt::VariantKind::Empty:
@@ -119,9 +125,7 @@ void TBinXmlWriter::WriteValue(const rt::Variant& value) {
         WriteWideStr(value.WideView());
         return;
     case rt::VariantKind::String:
-        // Always UTF-8, whatever the options say about names.
-        WritePackedInt(value.KindCode());
-        WriteUtf8Str(value.StringView());
+        WriteStringValue(value.StringView());
         return;
     case rt::VariantKind::ByteArray: {
         const std::span<const std::uint8_t> bytes = value.BytesView();

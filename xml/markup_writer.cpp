@@ -157,9 +157,14 @@ void AppendCDATA(std::string& out, std::string_view text) {
 // The markup of the kinds that have no children to lay out.
 void AppendLeafMarkup(std::string& out, const TXmlNode& node) {
     switch (node.Class()) {
-    case TXmlClass::Text:
-        AppendValueText(out, AsText(node).Value());
+    case TXmlClass::Text: {
+        std::string_view text;
+        if (AsText(node).StringValue(text))
+            AppendEscaped(out, text);
+        else
+            AppendValueText(out, AsText(node).Value());
         break;
+    }
     case TXmlClass::CDATASection:
         AppendCDATA(out, AsCharacterData(node).Text());
         break;
@@ -311,10 +316,9 @@ void AppendMarkup(std::string& out, const TXmlNode& root, std::int32_t rootLevel
 std::string_view PlainText(const TXmlNode& node) noexcept {
     if (node.Class() != TXmlClass::Text)
         return {};
-    const rt::Variant& value = AsText(node).Value();
-    if (value.Kind() != rt::VariantKind::String)
+    std::string_view text;
+    if (!AsText(node).StringValue(text))
         return {};
-    const std::string_view text = value.StringView();
     return FindSpecial(text) == text.size() ? text : std::string_view();
 }
 

@@ -4,6 +4,7 @@
 
 #include "xml/xml_library.h"
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,58 @@ Ref<TXmlText> TXmlText::Create(TXmlNameTable* table, rt::Variant value) {
     return MakeNode<TXmlText>(table, [&](void* block, TXmlNameTable* t) {
         return new (block) TXmlText(t, std::move(value));
     });
+}
+
+Ref<TXmlText> TXmlText::CreateString(TXmlNameTable* table, std::string_view text) {
+    if (text.size() <= rt::Variant::kInlineTextCapacity)
+        return Create(table, rt::Variant::String(text));
+    return MakeNode<TXmlText>(table, [&](void* block, TXmlNameTable* t) {
+        TXmlHeap& heap = t->Heap();
+        auto* data = static_cast<char*>(heap.Allocate(text.size()));
+        std::memcpy(data, text.data(), text.size());
+        // Cannot throw from here on.
+        return new (block) TXmlText(t, THeapString{data, text.size()});
+    });
+}
+
+void TXmlText::DropValue() noexcept {
+    if (HoldsHeapString()) {
+        Heap().Free(heapString_.data, heapString_.length);
+        classBits_ = 0;
+    } else {
+        value_.~Variant();
+    }
+}
+
+rt::Variant TXmlText::Value() const {
+    if (HoldsHeapString())
+        return rt::Variant::String({heapString_.data, heapString_.length});
+    return value_;
+}
+
+std::uint16_t TXmlText::ValueKindCode() const noexcept {
+    return HoldsHeapString() ? static_cast<std::uint16_t>(rt::VariantKind::String)
+                             : value_.KindCode();
+}
+
+bool TXmlText::StringValue(std::string_view& text) const noexcept {
+    if (HoldsHeapString()) {
+        text = {heapString_.data, heapString_.length};
+        return true;
+    }
+    if (value_.Kind() != rt::VariantKind::String)
+        return false;
+    text = value_.StringView();
+    return true;
+}
+
+void TXmlText::SetValue(rt::Variant value) noexcept {
+    if (HoldsHeapString()) {
+        DropValue();
+        new (&value_) rt::Variant(std::move(value));
+    } else {
+        value_ = std::move(value);
+    }
 }
 
 Ref<TXmlCDATASection> TXmlCDATASection::Create(TXmlNameTable* table, std::string_view text) {
@@ -227,6 +280,8 @@ Ref<TXmlNode> CopyOne(const TXmlNode& node) {
         return copy;
     }
     case TXmlClass::Text:
+        if (std::string_view text; AsText(node).StringValue(text))
+            return TXmlText::CreateString(table, text);
         return TXmlText::Create(table, AsText(node).Value());
     case TXmlClass::CDATASection:
         return TXmlCDATASection::Create(table, AsCharacterData(node).Text());

@@ -20,6 +20,9 @@ std::string_view Trimmed(std::string_view text) noexcept {
 // decided once by the caller for all siblings.
 std::string LeafText(const TXmlNode& node, bool keep) {
     if (node.IsText()) {
+        std::string_view view;
+        if (AsText(node).StringValue(view))
+            return std::string(keep ? view : Trimmed(view));
         std::string text = ValueToText(AsText(node).Value());
         return keep ? text : std::string(Trimmed(text));
     }
@@ -103,7 +106,7 @@ std::int32_t TXmlNode::ValueKind() const noexcept {
         return ChildCount() > 0 || value.IsEmpty() ? kStringValueKind : value.KindCode();
     }
     if (IsText())
-        return AsText(*this).Value().KindCode();
+        return AsText(*this).ValueKindCode();
     return kStringValueKind;
 }
 

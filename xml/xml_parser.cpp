@@ -74,7 +74,7 @@ private:
             run = TrimBlanks(run);
         if (run.empty())
             return;
-        Ref<TXmlText> text = TXmlText::Create(&names_, rt::Variant::String(run));
+        Ref<TXmlText> text = TXmlText::CreateString(&names_, run);
         Append(owner, *text);
     }
 

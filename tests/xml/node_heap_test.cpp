@@ -73,3 +73,31 @@ TEST(NodeHeap, AChildListHeldByAClientKeepsTheHeap) {
 }
 
 } // namespace
+
+namespace {
+
+// A parsed text longer than a Variant holds inline lives in the heap; every
+// way of reading, copying, saving and replacing it sees the same value.
+TEST(NodeHeap, LongParsedTextsBehaveAsStringValues) {
+    const std::string longText = "a text well beyond fourteen bytes & more";
+    Ref<IXmlDocument> doc = NewXmlDocument();
+    doc->ReadFromString("<r><t>a text well beyond fourteen bytes &amp; more</t><s>short</s></r>");
+    Ref<IXmlNode> text = doc->DocumentElement()->FindByPath("t")->ChildList()->ItemAt(0);
+    EXPECT_EQ(text->ValueKind(), 256);
+    EXPECT_EQ(rt::VariantToText(text->ReadNodeValue()), longText);
+    EXPECT_EQ(text->ReadText(), longText);
+    EXPECT_EQ(text->MarkupText(), "a text well beyond fourteen bytes &amp; more");
+    EXPECT_EQ(text->Duplicate(false)->ReadText(), longText);
+
+    Ref<IXmlDocument> back = NewXmlDocument();
+    back->ReadBinaryFromString(doc->BinaryImage());
+    EXPECT_EQ(back->DocumentElement()->FindByPath("t")->ReadText(), longText);
+
+    text->WriteNodeValue(rt::Variant(42));
+    EXPECT_EQ(text->ValueKind(), 3);
+    EXPECT_EQ(text->ReadText(), "42");
+    text->WriteText(longText + longText);
+    EXPECT_EQ(text->ReadText(), longText + longText);
+}
+
+} // namespace

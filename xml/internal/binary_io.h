@@ -138,6 +138,8 @@ public:
     void WriteDocStr(std::string_view text);
     /// Raises "Unknown data type in variant" for a kind the form lacks.
     void WriteValue(const rt::Variant& value);
+    /// As WriteValue of an 8-bit string Variant holding `text`.
+    void WriteStringValue(std::string_view text);
 
     void WriteByte(std::uint8_t byte) {
         if (next_ != end_)

@@ -160,17 +160,39 @@ class TXmlText final : public IXmlText, public TXmlNode {
 public:
     RUZ_NODE_MEMBERS
     static Ref<TXmlText> Create(TXmlNameTable* table, rt::Variant value);
+    /// A text node holding an 8-bit string (what the parser makes). A string
+    /// too long for a Variant to hold inline is kept in the node's heap.
+    static Ref<TXmlText> CreateString(TXmlNameTable* table, std::string_view text);
 
-    const rt::Variant& Value() const noexcept { return value_; }
-    void SetValue(rt::Variant value) noexcept { value_ = std::move(value); }
+    /// The value; the string of a heap text is copied into it.
+    rt::Variant Value() const;
+    std::uint16_t ValueKindCode() const noexcept;
+    /// Whether the value is an 8-bit string, and that string.
+    bool StringValue(std::string_view& text) const noexcept;
+    void SetValue(rt::Variant value) noexcept;
 
 private:
     friend class TXmlBase;
+    struct THeapString {
+        char* data;
+        std::size_t length;
+    };
+    static constexpr std::uint8_t kHeapString = 1;
+
     TXmlText(TXmlNameTable* table, rt::Variant value)
         : TXmlNode(TXmlClass::Text, table), value_(std::move(value)) {}
-    ~TXmlText() = default;
+    TXmlText(TXmlNameTable* table, THeapString text)
+        : TXmlNode(TXmlClass::Text, table), heapString_(text) {
+        classBits_ = kHeapString;
+    }
+    ~TXmlText() { DropValue(); }
+    bool HoldsHeapString() const noexcept { return classBits_ == kHeapString; }
+    void DropValue() noexcept;
 
-    rt::Variant value_;
+    union {
+        rt::Variant value_;      // unless HoldsHeapString
+        THeapString heapString_; // in Heap(), when HoldsHeapString
+    };
 };
 
 /// The 8-bit text shared by CDATA sections and comments.

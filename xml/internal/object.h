@@ -55,6 +55,10 @@ private:
 
     mutable std::atomic<std::int32_t> refs_{0};
     const TXmlClass class_;
+
+protected:
+    /// Free for the concrete class's own use (it fills what would be padding).
+    std::uint8_t classBits_ = 0;
 };
 
 } // namespace ruz
