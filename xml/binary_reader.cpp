@@ -31,12 +31,25 @@ bool IsContinuation(unsigned char byte) noexcept {
 // the bytes are not well-formed (a stray continuation byte, a lead byte
 // without the continuation bytes it announces, or a byte no sequence starts
 // with); the caller then gives the empty string.
-bool Utf8ToAnsi(std::string_view bytes, std::string& out) {
-    out.resize(bytes.size()); // never more characters than bytes
+// Decodes into `out`, which has room for as many characters as there are
+// bytes; the characters written, or -1 when the bytes are not UTF-8.
+std::ptrdiff_t Utf8ToAnsi(std::string_view bytes, char* out) noexcept {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* end = p + bytes.size();
     std::size_t n = 0;
     while (p != end) {
+        // Runs of ASCII go eight bytes at a time.
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            if (word & 0x8080808080808080ULL)
+                break;
+            std::memcpy(out + n, &word, sizeof word);
+            n += 8;
+            p += 8;
+        }
+        if (p == end)
+            break;
         const unsigned char b = *p;
         std::size_t length;
         std::uint32_t code;
@@ -54,13 +67,13 @@ bool Utf8ToAnsi(std::string_view bytes, std::string& out) {
             length = 4;
             code = b & 0x07;
         } else {
-            return false;
+            return -1;
         }
         if (static_cast<std::size_t>(end - p) < length)
-            return false;
+            return -1;
         for (std::size_t i = 1; i < length; ++i) {
             if (!IsContinuation(p[i]))
-                return false;
+                return -1;
             code = (code << 6) | (p[i] & 0x3F);
         }
         p += length;
@@ -68,8 +81,7 @@ bool Utf8ToAnsi(std::string_view bytes, std::string& out) {
         // UTF-16, which an 8-bit code page shows as one "?".
         out[n++] = code > 0xFFFF ? '?' : rt::WideCharToAnsi(static_cast<char16_t>(code));
     }
-    out.resize(n);
-    return true;
+    return static_cast<std::ptrdiff_t>(n);
 }
 
 bool IsAscii(std::string_view bytes) noexcept {
@@ -147,24 +159,20 @@ std::string_view TBinXmlReader::ReadView(std::size_t count, std::string& scratch
     return scratch;
 }
 
-std::string_view TBinXmlReader::ReadUtf8View(std::string& scratch) {
+std::string_view TBinXmlReader::ReadUtf8View() {
     const std::int32_t count = ReadCount(1);
-    const std::string_view bytes = ReadView(static_cast<std::size_t>(count), scratch);
+    const std::string_view bytes = ReadView(static_cast<std::size_t>(count), scratch_);
     if (IsAscii(bytes))
         return bytes;
-    std::string text;
-    if (!Utf8ToAnsi(bytes, text))
-        text.clear();
-    scratch = std::move(text);
-    return scratch;
+    if (decoded_.size() < bytes.size())
+        decoded_.resize(bytes.size());
+    const std::ptrdiff_t n = Utf8ToAnsi(bytes, decoded_.data());
+    // Ill-formed UTF-8 reads as the empty string.
+    return {decoded_.data(), n < 0 ? 0 : static_cast<std::size_t>(n)};
 }
 
 std::string TBinXmlReader::ReadUtf8Str() {
-    std::string scratch;
-    const std::string_view text = ReadUtf8View(scratch);
-    if (text.data() == scratch.data())
-        return scratch;
-    return std::string(text);
+    return std::string(ReadUtf8View());
 }
 
 std::u16string TBinXmlReader::ReadWideStr() {
@@ -181,7 +189,22 @@ std::string TBinXmlReader::ReadDocStr() {
 }
 
 void TBinXmlReader::ReadValue(rt::Variant& value) {
+    std::string_view text;
+    if (ReadValueOrText(value, text))
+        value = rt::Variant::String(text);
+}
+
+bool TBinXmlReader::ReadValueOrText(rt::Variant& value, std::string_view& text) {
     const std::int32_t code = ReadPackedInt();
+    if (code == static_cast<std::int32_t>(rt::VariantKind::String)) {
+        text = ReadUtf8View();
+        return true;
+    }
+    ReadScalarOrOther(code, value);
+    return false;
+}
+
+void TBinXmlReader::ReadScalarOrOther(std::int32_t code, rt::Variant& value) {
     // Kind codes are 16-bit: a larger one must not alias a known kind.
     if (code < 0 || code > 0xFFFF)
         rt::Raise<rt::Exception>("Error reading value: incorrect type");
@@ -202,15 +225,9 @@ void TBinXmlReader::ReadValue(rt::Variant& value) {
     case rt::VariantKind::WideString:
         value = rt::Variant::WideString(ReadWideStr());
         return;
-    case rt::VariantKind::String: {
-        std::string scratch;
-        value = rt::Variant::String(ReadUtf8View(scratch));
-        return;
-    }
     case rt::VariantKind::ByteArray: {
         const std::int32_t count = ReadCount(1);
-        std::string scratch;
-        std::string_view bytes = ReadView(static_cast<std::size_t>(count), scratch);
+        std::string_view bytes = ReadView(static_cast<std::size_t>(count), scratch_);
         value = rt::Variant::Bytes(std::span<const std::uint8_t>(
             reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
         return;

@@ -194,8 +194,11 @@ private:
             Ref<TXmlText> made = TXmlText::Create(&table_, rt::Variant());
             TXmlNode& text = *list.InsertItem(made.get());
             rt::Variant value;
-            reader_.ReadValue(value);
-            AsText(text).SetValue(std::move(value));
+            std::string_view string;
+            if (reader_.ReadValueOrText(value, string))
+                AsText(text).SetString(string);
+            else
+                AsText(text).SetValue(std::move(value));
             return;
         }
         case kCDATASectionNode:

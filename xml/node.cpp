@@ -68,6 +68,18 @@ Ref<TXmlText> TXmlText::CreateString(TXmlNameTable* table, std::string_view text
     });
 }
 
+void TXmlText::SetString(std::string_view text) {
+    if (text.size() <= rt::Variant::kInlineTextCapacity) {
+        SetValue(rt::Variant::String(text));
+        return;
+    }
+    auto* data = static_cast<char*>(Heap().Allocate(text.size()));
+    std::memcpy(data, text.data(), text.size());
+    DropValue();
+    heapString_ = THeapString{data, text.size()};
+    classBits_ = kHeapString;
+}
+
 void TXmlText::DropValue() noexcept {
     if (HoldsHeapString()) {
         Heap().Free(heapString_.data, heapString_.length);

@@ -46,6 +46,9 @@ public:
     std::string ReadDocStr();
     /// Raises "Error reading value: incorrect type" for an unknown kind code.
     void ReadValue(rt::Variant& value);
+    /// As ReadValue, except that an 8-bit string is not made into a Variant:
+    /// true, with `text` valid until the next read.
+    bool ReadValueOrText(rt::Variant& value, std::string_view& text);
 
     std::uint8_t ReadByte() {
         if (next_ != end_)
@@ -90,12 +93,16 @@ private:
     /// `count` bytes, straight from the window when it holds them, otherwise
     /// read into `scratch`.
     std::string_view ReadView(std::size_t count, std::string& scratch);
-    /// A UTF-8 string as process-code-page text. Plain ASCII, the common
-    /// case, is handed out where it lies, so that it is copied only once, into
-    /// its final place; other text is decoded into `scratch`.
-    std::string_view ReadUtf8View(std::string& scratch);
+    /// A UTF-8 string as process-code-page text, valid until the next read.
+    /// Plain ASCII, the common case, is handed out where it lies, so that it
+    /// is copied only once, into its final place; other text is decoded into
+    /// a buffer the reader keeps.
+    std::string_view ReadUtf8View();
+    void ReadScalarOrOther(std::int32_t code, rt::Variant& value);
 
     std::int32_t options_ = 0;
+    std::string scratch_; // bytes that straddle the window
+    std::string decoded_; // grows, never shrinks: no clearing per string
 };
 
 /// Reads an image from a stream it does not own, from the stream's position

@@ -170,6 +170,8 @@ public:
     /// Whether the value is an 8-bit string, and that string.
     bool StringValue(std::string_view& text) const noexcept;
     void SetValue(rt::Variant value) noexcept;
+    /// Sets an 8-bit string value, placed as CreateString places it.
+    void SetString(std::string_view text);
 
 private:
     friend class TXmlBase;
