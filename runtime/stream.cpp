@@ -61,9 +61,15 @@ std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
 std::size_t TMemoryStream::Write(const void* buffer, std::size_t count) {
     if (count == 0)
         return 0;
-    if (position_ + count > data_.size())
-        data_.resize(position_ + count);
-    std::memcpy(data_.data() + position_, buffer, count);
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    // A position beyond the end leaves a gap of zeros, as a file would.
+    if (position_ > data_.size())
+        data_.resize(position_);
+    // Overwrite what lies under the position, append the rest: appending
+    // copies once, where growing first would clear the new bytes too.
+    const std::size_t over = std::min(count, data_.size() - position_);
+    std::memcpy(data_.data() + position_, bytes, over);
+    data_.insert(data_.end(), bytes + over, bytes + count);
     position_ += count;
     return count;
 }

@@ -25,6 +25,17 @@ TEST(MemoryStream, ReadsWritesAndSeeks) {
     EXPECT_THROW_MSG(s.ReadBuffer(buf, 1), rt::EReadError, "Stream read error");
 }
 
+TEST(MemoryStream, WritesOverwriteThenAppendAndLeaveZerosInAGap) {
+    rt::TMemoryStream s("abcdef");
+    s.Seek(4, rt::SeekOrigin::Begin);
+    s.WriteBuffer("XYZ", 3); // two bytes over, one appended
+    EXPECT_EQ(s.DataString(), "abcdXYZ");
+    s.Seek(9, rt::SeekOrigin::Begin);
+    s.WriteBuffer("!", 1);
+    EXPECT_EQ(s.DataString(), std::string("abcdXYZ\0\0!", 10));
+    EXPECT_EQ(s.Position(), 10);
+}
+
 TEST(FileStream, CreateWriteReopenRead) {
     vela::test::TempDir dir;
     std::string path = dir.File("a.bin");
