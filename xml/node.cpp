@@ -33,8 +33,7 @@ Ref<T> MakeNode(TXmlNameTable* table, Construct construct) {
 
 } // namespace
 
-TXmlNode::TXmlNode(TXmlClass cls, TXmlNameTable* table)
-    : TXmlBase(cls), table_(table), heap_(&table->Heap()) {}
+TXmlNode::TXmlNode(TXmlClass cls, TXmlNameTable* table) : TXmlBase(cls), heap_(&table->Heap()) {}
 
 TXmlNode::~TXmlNode() {
     // A client may still hold the child list: it keeps the children, but
@@ -182,13 +181,13 @@ XmlNameId TXmlNode::NameId() const noexcept {
     case TXmlClass::ProcessingInstruction:
         return AsInstruction(*this).target_;
     case TXmlClass::Text:
-        return table_->TextId();
+        return NameTable().TextId();
     case TXmlClass::CDATASection:
-        return table_->CDATASectionId();
+        return NameTable().CDATASectionId();
     case TXmlClass::Comment:
-        return table_->CommentId();
+        return NameTable().CommentId();
     case TXmlClass::Document:
-        return table_->DocumentId();
+        return NameTable().DocumentId();
     default:
         return nullptr;
     }
@@ -280,34 +279,37 @@ TXmlNode* TXmlNode::AppendChild(TXmlNode* node) {
 
 namespace {
 
-// A copy of the node itself, without children.
-Ref<TXmlNode> CopyOne(const TXmlNode& node) {
-    TXmlNameTable* table = &node.NameTable();
+// A copy of the node itself, without children, in `table`.
+Ref<TXmlNode> CopyOne(const TXmlNode& node, TXmlNameTable& table) {
+    const bool sameTable = &table == &node.NameTable();
+    const auto rename = [&](XmlNameId id) { return sameTable ? id : table.NameToId(NameView(id)); };
     switch (node.Class()) {
     case TXmlClass::Element: {
         const TXmlElement& source = AsElement(node);
-        Ref<TXmlElement> copy = TXmlElement::Create(table, source.NameId());
+        Ref<TXmlElement> copy = TXmlElement::Create(&table, rename(source.NameId()));
         copy->SetStoredValue(source.StoredValue());
         copy->CopyAttributes(source);
+        if (!sameTable)
+            copy->RenameAttributes(rename);
         return copy;
     }
     case TXmlClass::Text:
         if (std::string_view text; AsText(node).StringValue(text))
-            return TXmlText::CreateString(table, text);
-        return TXmlText::Create(table, AsText(node).Value());
+            return TXmlText::CreateString(&table, text);
+        return TXmlText::Create(&table, AsText(node).Value());
     case TXmlClass::CDATASection:
-        return TXmlCDATASection::Create(table, AsCharacterData(node).Text());
+        return TXmlCDATASection::Create(&table, AsCharacterData(node).Text());
     case TXmlClass::Comment:
-        return TXmlComment::Create(table, AsCharacterData(node).Text());
+        return TXmlComment::Create(&table, AsCharacterData(node).Text());
     case TXmlClass::ProcessingInstruction: {
         // The attributes (an XML declaration's version and encoding) stay
         // behind: an instruction is copied as target and data.
         const TXmlProcessingInstruction& source = AsInstruction(node);
-        return TXmlProcessingInstruction::Create(table, source.Target(), source.Data());
+        return TXmlProcessingInstruction::Create(&table, rename(source.Target()), source.Data());
     }
     default:
-        // A new document on the same table, with the library's defaults.
-        return TXmlDocument::Create(table);
+        // A new document on the table, with the library's defaults.
+        return TXmlDocument::Create(&table);
     }
 }
 
@@ -317,8 +319,8 @@ bool CopiesChildren(const TXmlNode& node) noexcept {
 
 } // namespace
 
-Ref<TXmlNode> TXmlNode::Duplicate(bool deep) const {
-    Ref<TXmlNode> root = CopyOne(*this);
+Ref<TXmlNode> TXmlNode::DuplicateInto(TXmlNameTable& table, bool deep) const {
+    Ref<TXmlNode> root = CopyOne(*this, table);
     if (!deep || !CopiesChildren(*this))
         return root;
     // Pairs of (original, copy) whose children are still to be copied.
@@ -332,33 +334,13 @@ Ref<TXmlNode> TXmlNode::Duplicate(bool deep) const {
         TXmlNodeList& list = target->ObtainChildList();
         list.Reserve(children->ItemCount());
         for (const TXmlNode* child : children->Items()) {
-            Ref<TXmlNode> copy = CopyOne(*child);
+            Ref<TXmlNode> copy = CopyOne(*child, table);
             TXmlNode* added = list.InsertItem(copy.get(), -1);
             if (CopiesChildren(*child))
                 pending.emplace_back(child, added);
         }
     }
     return root;
-}
-
-void TXmlNode::MoveToNameTable(TXmlNameTable& table) {
-    if (table_.get() == &table)
-        return;
-    std::vector<TXmlNode*> pending{this};
-    while (!pending.empty()) {
-        TXmlNode* node = pending.back();
-        pending.pop_back();
-        if (node->table_.get() == &table)
-            continue;
-        if (node->IsElement() || node->IsInstruction())
-            node->AssignNameId(table.NameToId(node->NameView()));
-        node->attrs_.RenameAll(
-            [&table](XmlNameId id) { return table.NameToId(ruz::NameView(id)); });
-        if (node->children_)
-            for (TXmlNode* child : node->children_->Items())
-                pending.push_back(child);
-        node->table_ = Ref<TXmlNameTable>(&table);
-    }
 }
 
 } // namespace ruz

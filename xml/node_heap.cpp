@@ -1,6 +1,7 @@
 #include "xml/internal/node_heap.h"
 
 #include "runtime/os_memory.h"
+#include "xml/internal/name_table.h"
 
 #include <algorithm>
 #include <iterator>
@@ -39,33 +40,35 @@ struct TXmlHeap::Chunk {
     std::size_t size;
 };
 
-TXmlHeap* TXmlHeap::Create() {
-    return new TXmlHeap();
+TXmlHeap* TXmlHeap::Create(TXmlNameTable& table) {
+    auto* heap = new TXmlHeap(table);
+    table.AddRef();
+    return heap;
 }
 
 TXmlHeap::~TXmlHeap() {
     ReleaseChunks();
 }
 
-void TXmlHeap::Abandon() noexcept {
-    abandoned_ = true;
-    if (live_ == 0)
-        delete this;
-}
-
 void* TXmlHeap::Allocate(std::size_t size) {
     size = RoundUp(std::max(size, sizeof(FreeBlock)), kGrain);
     void* block;
-    if (!kCarve || size > kLargest) {
-        block = ::operator new(size);
-    } else if (FreeBlock* head = free_[size / kGrain]) {
+    if (kCarve && size <= kLargest && free_[size / kGrain]) {
+        FreeBlock* head = free_[size / kGrain];
         free_[size / kGrain] = head->next;
         block = head;
-    } else if (static_cast<std::size_t>(end_ - next_) >= size) {
+    } else if (kCarve && size <= kLargest && static_cast<std::size_t>(end_ - next_) >= size) {
         block = next_;
         next_ += size;
     } else {
-        block = Carve(size);
+        try {
+            block = kCarve && size <= kLargest ? Carve(size) : ::operator new(size);
+        } catch (...) {
+            // A heap that never got a block must not keep its table forever.
+            if (live_ == 0)
+                Discard();
+            throw;
+        }
     }
     ++live_;
     return block;
@@ -113,15 +116,17 @@ void TXmlHeap::Free(void* block, std::size_t size) noexcept {
         freed->next = free_[size / kGrain];
         free_[size / kGrain] = freed;
     }
-    if (--live_ > 0)
-        return;
-    if (abandoned_) {
-        delete this;
-        return;
-    }
-    // Nothing lives here any more: give the memory back now rather than
-    // keep a freed document's peak for the table's lifetime.
-    ReleaseChunks();
+    // Nothing lives here any more: the memory goes back now rather than
+    // with the table, which may serve other documents for long.
+    if (--live_ == 0)
+        Discard();
+}
+
+void TXmlHeap::Discard() noexcept {
+    TXmlNameTable& table = *table_;
+    table.HeapGone(this);
+    delete this;
+    table.Release();
 }
 
 void TXmlHeap::ReleaseChunks() noexcept {

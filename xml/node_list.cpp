@@ -167,8 +167,7 @@ TXmlNode* TXmlNodeList::Adopt(TXmlNode* node, Ref<TXmlNode>& keep) const {
     TXmlNode& owner = *owner_;
     const bool elsewhere = node->parent_ && node->parent_ != &owner;
     if (elsewhere || &node->NameTable() != &owner.NameTable() || ContainsOwner(*node, owner)) {
-        keep = node->Duplicate(true);
-        keep->MoveToNameTable(owner.NameTable());
+        keep = node->DuplicateInto(owner.NameTable(), true);
         return keep.get();
     }
     return node;

@@ -79,7 +79,7 @@ void TXmlNode::WriteText(std::string_view text) {
         return;
     }
     case TXmlClass::Document: {
-        Ref<TXmlText> node = TXmlText::Create(table_.get(), rt::Variant::String(text));
+        Ref<TXmlText> node = TXmlText::Create(&NameTable(), rt::Variant::String(text));
         TXmlNodeList& list = ObtainChildList();
         list.ClearItems();
         list.InsertItem(node.get(), 0);

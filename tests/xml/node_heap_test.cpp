@@ -41,24 +41,40 @@ TEST(NodeHeap, ATreeGivesBackEveryBlock) {
     EXPECT_EQ(table->Heap().LiveBlocks(), 0);
 }
 
-TEST(NodeHeap, ANodeKeepsItsHeapAfterItsTableIsGone) {
-    Ref<TXmlNameTable> other = TXmlNameTable::Create();
+TEST(NodeHeap, ANodeKeepsItsTableThroughItsHeap) {
     Ref<TXmlElement> element;
     {
         Ref<TXmlNameTable> home = TXmlNameTable::Create();
         element = TXmlElement::Create(home.get(), home->NameToId("e"));
         element->SetAttribute(home->NameToId("a"), rt::Variant("made at home"));
-        element->MoveToNameTable(*other);
     }
-    // The table that made the node is gone; its heap still holds the node,
-    // its attributes, and what they grow into.
-    EXPECT_EQ(&element->NameTable(), other.get());
+    // No client holds the table any more; the heap holds it for the node,
+    // and the node's attributes and children grow in that heap.
+    TXmlNameTable& table = element->NameTable();
+    EXPECT_EQ(element->NameView(), "e");
     for (int i = 0; i < 100; ++i)
-        element->SetAttribute(other->NameToId("a" + std::to_string(i)), rt::Variant(i));
+        element->SetAttribute(table.NameToId("a" + std::to_string(i)), rt::Variant(i));
     element->ObtainChildList();
     EXPECT_EQ(element->Attributes().Count(), 101);
     EXPECT_EQ(element->Heap().LiveBlocks(), 3); // node, attribute array, child list
-    element = nullptr; // frees the heap with its last block (leak checks see it)
+    element = nullptr; // the heap and the table go with the last block (leak checks see it)
+}
+
+TEST(NodeHeap, ACopyIntoAnotherTableLivesThereWithItsNamesInterned) {
+    Ref<IXmlDocument> source = NewXmlDocument();
+    source->ReadFromString("<r a='1'><c b='2'>text</c><?pi data?></r>");
+    Ref<TXmlNameTable> other = TXmlNameTable::Create();
+    const TXmlNode& root = ruz::test::Object(source->DocumentElement());
+    Ref<TXmlNode> copy = root.DuplicateInto(*other, true);
+    EXPECT_EQ(&copy->NameTable(), other.get());
+    EXPECT_EQ(&copy->Heap(), &other->Heap());
+    EXPECT_EQ(copy->NameId(), other->NameToId("r"));
+    EXPECT_EQ(copy->Attributes().At(0).id, other->NameToId("a"));
+    const TXmlNode& child = *copy->ExistingChildList()->Item(0);
+    EXPECT_EQ(&child.NameTable(), other.get());
+    EXPECT_EQ(child.Attributes().At(0).id, other->NameToId("b"));
+    EXPECT_EQ(copy->ExistingChildList()->Item(1)->NameId(), other->NameToId("pi"));
+    EXPECT_EQ(NodeRef(copy.get())->MarkupText(), source->DocumentElement()->MarkupText());
 }
 
 TEST(NodeHeap, AChildListHeldByAClientKeepsTheHeap) {

@@ -86,8 +86,17 @@ public:
     /// so that they denote names present in it.
     void RestoreFixedNames();
 
-    /// Where the nodes made on this table are allocated.
-    TXmlHeap& Heap() const noexcept { return *heap_.heap; }
+    /// Where the nodes made on this table are allocated; made on first use.
+    TXmlHeap& Heap() {
+        if (!heap_)
+            heap_ = TXmlHeap::Create(*this);
+        return *heap_;
+    }
+    /// The heap's last block went with it.
+    void HeapGone(const TXmlHeap* heap) noexcept {
+        if (heap_ == heap)
+            heap_ = nullptr;
+    }
 
 private:
     friend class TXmlBase;
@@ -114,16 +123,8 @@ private:
     void IndexByText(const TextSlot& slot) noexcept;
     void IndexByHash(const TXmlNameEntry* entry, std::uint32_t hash) noexcept;
 
-    // The heap may outlive the table: nodes moved to another table stay
-    // where they were made.
-    struct HeapOwner {
-        TXmlHeap* heap = TXmlHeap::Create();
-        HeapOwner() = default;
-        HeapOwner(const HeapOwner&) = delete;
-        HeapOwner& operator=(const HeapOwner&) = delete;
-        ~HeapOwner() { heap->Abandon(); }
-    };
-    HeapOwner heap_;
+    // Not a reference: the heap holds the table, while it has blocks.
+    TXmlHeap* heap_ = nullptr;
     std::vector<std::vector<XmlNameId>> buckets_;
     XmlNameId fixed_[6] = {};
     std::int32_t count_ = 0;

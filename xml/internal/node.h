@@ -42,9 +42,11 @@ public:
     bool IsInstruction() const noexcept { return Class() == TXmlClass::ProcessingInstruction; }
     bool IsDocument() const noexcept { return Class() == TXmlClass::Document; }
 
-    TXmlNameTable& NameTable() const noexcept { return *table_; }
+    /// The node's table, for good: a node lives in its table's heap, which
+    /// keeps the table alive.
+    TXmlNameTable& NameTable() const noexcept { return heap_->Table(); }
     /// The heap the node was made in; its child list and attributes live
-    /// there too, whichever table the node moves to.
+    /// there too.
     TXmlHeap& Heap() const noexcept { return *heap_; }
     /// The element's name, the instruction's target, or the kind's fixed name
     /// in the current table.
@@ -67,10 +69,9 @@ public:
     bool KeepsWhitespace() const noexcept;
     /// A copy without parent, in the same name table (children too when
     /// `deep`, for elements and documents).
-    Ref<TXmlNode> Duplicate(bool deep) const;
-    /// Re-interns the names of this node and its subtree in `table` and makes
-    /// it their table. Nothing happens when it is already theirs.
-    void MoveToNameTable(TXmlNameTable& table);
+    Ref<TXmlNode> Duplicate(bool deep) const { return DuplicateInto(NameTable(), deep); }
+    /// As Duplicate, the copy made in `table` with every name interned there.
+    Ref<TXmlNode> DuplicateInto(TXmlNameTable& table, bool deep) const;
 
     // ---- Tree ----------------------------------------------------------------
     TXmlNode* Parent() const noexcept { return parent_; }
@@ -102,9 +103,14 @@ public:
     void RemoveAllAttributes() noexcept { attrs_.RemoveAll(); }
     /// Replaces the attributes by copies of `other`'s, in order.
     void CopyAttributes(const TXmlNode& other) { attrs_.AssignFrom(*heap_, other.attrs_); }
+    /// Gives every attribute the id `map(id)`; distinct ids must stay distinct.
+    template <class Map>
+    void RenameAttributes(Map map) {
+        attrs_.RenameAll(map);
+    }
 
 protected:
-    /// Holds a reference to `table` (never null) and is placed in its heap.
+    /// Placed in the heap of `table` (never null).
     TXmlNode(TXmlClass cls, TXmlNameTable* table);
     ~TXmlNode();
 
@@ -113,7 +119,6 @@ private:
     friend class TXmlNodeList;
 
     TXmlNode* parent_ = nullptr; // not a reference: a child never keeps its parent
-    Ref<TXmlNameTable> table_;
     TXmlHeap* heap_;
     TXmlAttrStore attrs_;
     Ref<TXmlNodeList> children_;

@@ -7,9 +7,11 @@
 // general allocator block by block.
 //
 // Every block knows its heap through its owner (a node records the heap it
-// was made in), and the heap lives as long as any of its blocks does: the
-// table that made it may go first, as may the document. A heap is used by
-// one thread at a time, like the tree it holds, so its count is not atomic.
+// was made in). A table makes its heap when the first node is made and the
+// heap goes with its last block; while it lives it holds one reference to
+// its table, which is how every node keeps its table: one atomic count for
+// the heap instead of one per node. A heap is used by one thread at a time,
+// like the tree it holds, so its own count is not atomic.
 #pragma once
 
 #include <cstddef>
@@ -19,20 +21,25 @@
 
 namespace ruz {
 
+class TXmlNameTable;
+
 class TXmlHeap {
 public:
     TXmlHeap(const TXmlHeap&) = delete;
     TXmlHeap& operator=(const TXmlHeap&) = delete;
 
-    /// A heap whose owner (a name table) calls Abandon when it goes.
-    static TXmlHeap* Create();
-    /// The owner goes; the heap follows its last block.
-    void Abandon() noexcept;
+    /// A heap for the nodes of `table`, which it keeps alive; it destroys
+    /// itself with its last block (see Free), so the caller must allocate
+    /// at once.
+    static TXmlHeap* Create(TXmlNameTable& table);
+
+    /// The table of every node made here.
+    TXmlNameTable& Table() const noexcept { return *table_; }
 
     /// `size` bytes aligned for any node field; raises std::bad_alloc.
     void* Allocate(std::size_t size);
-    /// Takes back a block of this heap with the size it was asked for. May
-    /// destroy the heap (its last block, after Abandon).
+    /// Takes back a block of this heap with the size it was asked for. The
+    /// last block takes the heap with it, and the heap's table reference.
     void Free(void* block, std::size_t size) noexcept;
 
     /// Constructs a T in a block of this heap.
@@ -59,13 +66,15 @@ private:
     static constexpr std::size_t kLargest = 1024; // larger blocks go to operator new
     static constexpr std::size_t kClasses = kLargest / kGrain + 1;
 
-    TXmlHeap() noexcept = default;
+    explicit TXmlHeap(TXmlNameTable& table) noexcept : table_(&table) {}
     ~TXmlHeap();
     void* Carve(std::size_t size);
     void ReleaseChunks() noexcept;
+    /// Destroys the heap and drops its table reference.
+    void Discard() noexcept;
 
+    TXmlNameTable* table_;
     std::int64_t live_ = 0;
-    bool abandoned_ = false;
     char* next_ = nullptr;
     char* end_ = nullptr;
     Chunk* chunks_ = nullptr;
