@@ -179,7 +179,7 @@ void AppendLeafMarkup(std::string& out, const TXmlNode& node) {
         const TXmlProcessingInstruction& instruction = AsInstruction(node);
         out += "<?";
         out += NameView(instruction.Target());
-        if (const std::string& data = instruction.Data(); !data.empty()) {
+        if (const std::string_view data = instruction.Data(); !data.empty()) {
             // Data read from text keeps the blanks that followed the target;
             // a second blank would make it grow by one on every save and load.
             if (!IsXmlBlank(data.front()))

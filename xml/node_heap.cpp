@@ -4,6 +4,7 @@
 #include "xml/internal/name_table.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace ruz {
@@ -140,6 +141,24 @@ void TXmlHeap::ReleaseChunks() noexcept {
     next_ = end_ = nullptr;
     nextChunkSize_ = 0;
     std::fill(std::begin(free_), std::end(free_), nullptr);
+}
+
+void THeapChars::Assign(TXmlHeap& heap, std::string_view text) {
+    char* data = nullptr;
+    if (!text.empty()) {
+        data = static_cast<char*>(heap.Allocate(text.size()));
+        std::memcpy(data, text.data(), text.size());
+    }
+    Release(heap);
+    data_ = data;
+    size_ = text.size();
+}
+
+void THeapChars::Release(TXmlHeap& heap) noexcept {
+    if (data_)
+        heap.Free(data_, size_);
+    data_ = nullptr;
+    size_ = 0;
 }
 
 } // namespace ruz

@@ -26,8 +26,8 @@ std::string LeafText(const TXmlNode& node, bool keep) {
         std::string text = ValueToText(AsText(node).Value());
         return keep ? text : std::string(Trimmed(text));
     }
-    const std::string& text = AsCharacterData(node).Text();
-    return keep ? text : std::string(Trimmed(text));
+    const std::string_view text = AsCharacterData(node).Text();
+    return std::string(keep ? text : Trimmed(text));
 }
 
 // The text and CDATA children, joined by one blank; empty ones are skipped.
@@ -64,7 +64,7 @@ std::string TXmlNode::ReadText() const {
     case TXmlClass::Comment:
         return LeafText(*this, KeepsWhitespace());
     case TXmlClass::ProcessingInstruction:
-        return AsInstruction(*this).Data();
+        return std::string(AsInstruction(*this).Data());
     default:
         return std::string();
     }

@@ -52,14 +52,14 @@ inline std::string Picture(const TXmlNode& node) {
     case kTextNode:
         return '"' + std::string(AsText(node).Value().StringView()) + '"';
     case kCommentNode:
-        return "<!--" + AsCharacterData(node).Text() + "-->";
+        return "<!--" + std::string(AsCharacterData(node).Text()) + "-->";
     case kCDATASectionNode:
-        return "[" + AsCharacterData(node).Text() + "]";
+        return "[" + std::string(AsCharacterData(node).Text()) + "]";
     case kInstructionNode:
         out = "?" + std::string(node.NameView());
         attributes();
         if (!AsInstruction(node).Data().empty())
-            out += "[" + AsInstruction(node).Data() + "]";
+            out += "[" + std::string(AsInstruction(node).Data()) + "]";
         return out;
     default:
         break;

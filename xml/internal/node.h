@@ -205,16 +205,18 @@ private:
 /// The 8-bit text shared by CDATA sections and comments.
 class TXmlCharacterData : public TXmlNode {
 public:
-    const std::string& Text() const noexcept { return text_; }
-    void SetText(std::string_view text) { text_.assign(text); }
+    std::string_view Text() const noexcept { return text_.View(); }
+    void SetText(std::string_view text) { text_.Assign(Heap(), text); }
 
 protected:
     TXmlCharacterData(TXmlClass cls, TXmlNameTable* table, std::string_view text)
-        : TXmlNode(cls, table), text_(text) {}
-    ~TXmlCharacterData() = default;
+        : TXmlNode(cls, table) {
+        text_.Assign(Heap(), text);
+    }
+    ~TXmlCharacterData() { text_.Release(Heap()); }
 
 private:
-    std::string text_;
+    THeapChars text_;
 };
 
 class TXmlCDATASection final : public IXmlCDATASection, public TXmlCharacterData {
@@ -250,18 +252,20 @@ public:
                                                  std::string_view data);
 
     XmlNameId Target() const noexcept { return target_; }
-    const std::string& Data() const noexcept { return data_; }
-    void SetData(std::string_view data) { data_.assign(data); }
+    std::string_view Data() const noexcept { return data_.View(); }
+    void SetData(std::string_view data) { data_.Assign(Heap(), data); }
 
 private:
     friend class TXmlBase;
     friend class TXmlNode;
     TXmlProcessingInstruction(TXmlNameTable* table, XmlNameId target, std::string_view data)
-        : TXmlNode(TXmlClass::ProcessingInstruction, table), target_(target), data_(data) {}
-    ~TXmlProcessingInstruction() = default;
+        : TXmlNode(TXmlClass::ProcessingInstruction, table), target_(target) {
+        data_.Assign(Heap(), data);
+    }
+    ~TXmlProcessingInstruction() { data_.Release(Heap()); }
 
     XmlNameId target_;
-    std::string data_;
+    THeapChars data_;
 };
 
 class TXmlDocument final : public IXmlDocument, public TXmlNode {

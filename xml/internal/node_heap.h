@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <string_view>
 #include <utility>
 
 namespace ruz {
@@ -80,6 +81,24 @@ private:
     Chunk* chunks_ = nullptr;
     std::size_t nextChunkSize_ = 0;
     FreeBlock* free_[kClasses] = {};
+};
+
+/// Characters kept in a heap whose owner knows it (a node and its Heap()):
+/// a view with a block of its own, none while empty.
+class THeapChars {
+public:
+    THeapChars() noexcept = default;
+    THeapChars(const THeapChars&) = delete;
+    THeapChars& operator=(const THeapChars&) = delete;
+
+    std::string_view View() const noexcept { return {data_, size_}; }
+    /// Replaces the characters; on failure they stay as they were.
+    void Assign(TXmlHeap& heap, std::string_view text);
+    void Release(TXmlHeap& heap) noexcept;
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
 };
 
 } // namespace ruz
