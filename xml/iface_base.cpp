@@ -3,6 +3,8 @@
 #include "xml/internal/document_io.h"
 #include "xml/internal/node.h"
 
+#include <type_traits>
+
 namespace ruz {
 namespace {
 
@@ -15,6 +17,18 @@ TXmlNodeList& Self(IXmlNodeList* list) noexcept {
 }
 
 } // namespace
+
+// Every object class derives first from its interface, which holds no data
+// and no virtual table, and then from TXmlBase: both start at the object's
+// address (the layout test checks every class).
+static_assert(std::is_empty_v<IXmlNameTable> && std::is_empty_v<IXmlNodeList> &&
+              std::is_empty_v<IXmlElement> && std::is_empty_v<IXmlText> &&
+              std::is_empty_v<IXmlCDATASection> && std::is_empty_v<IXmlComment> &&
+              std::is_empty_v<IXmlProcessingInstruction> && std::is_empty_v<IXmlDocument>);
+
+TXmlBase* IXmlBase::BaseObject() noexcept {
+    return reinterpret_cast<TXmlBase*>(this);
+}
 
 void IXmlBase::InterfaceRetain() noexcept {
     BaseObject()->AddRef();

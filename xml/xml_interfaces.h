@@ -32,8 +32,9 @@ public:
     IXmlBase(const IXmlBase&) = delete;
     IXmlBase& operator=(const IXmlBase&) = delete;
 
-    /// The library object that implements this interface.
-    virtual TXmlBase* BaseObject() noexcept = 0;
+    /// The library object that implements this interface. An interface is
+    /// an empty base at the start of its object, so this is no call at all.
+    TXmlBase* BaseObject() noexcept;
 
 protected:
     IXmlBase() = default;

@@ -25,6 +25,26 @@ static_assert(std::is_convertible_v<Ref<IXmlElement>, Ref<IXmlNode>>);
 static_assert(!std::is_convertible_v<Ref<IXmlNode>, Ref<IXmlElement>>);
 static_assert(!std::is_convertible_v<IXmlNode*, Ref<IXmlNode>>); // taking a reference is explicit
 
+// The interface a client holds and the object behind it share one address.
+TEST(Lifetime, EveryInterfaceStartsAtItsObject) {
+    Ref<IXmlDocument> doc = NewXmlDocument();
+    doc->ReadFromString("<?pi d?><r>t<![CDATA[c]]><!--m--></r>");
+    const auto same = [](IXmlBase* client, const TXmlBase& object) {
+        return static_cast<const void*>(client) == static_cast<const void*>(&object);
+    };
+    Ref<IXmlNodeList> children = doc->DocumentElement()->ChildList();
+    EXPECT_TRUE(same(doc.get(), Object(doc)));
+    EXPECT_TRUE(same(doc->DocumentElement().get(), Object(doc->DocumentElement())));
+    EXPECT_TRUE(same(children.get(), static_cast<const TXmlBase&>(
+                                         Object(doc->DocumentElement()).ObtainChildList())));
+    for (std::int32_t i = 0; i < children->ItemCount(); ++i)
+        EXPECT_TRUE(same(children->ItemAt(i).get(), Object(children->ItemAt(i))));
+    Ref<IXmlNode> instruction = doc->ChildList()->ItemAt(0);
+    EXPECT_TRUE(same(instruction.get(), Object(instruction)));
+    Ref<IXmlNameTable> table = doc->NodeNameTable();
+    EXPECT_TRUE(same(table.get(), Object(doc).NameTable()));
+}
+
 TEST(Lifetime, AChildOutlivesItsParentWithoutLinks) {
     Ref<IXmlElement> child;
     {

@@ -45,8 +45,6 @@ public:
     /// A table of `bucketCount` buckets (at least 1) with the six fixed names.
     static Ref<TXmlNameTable> Create(std::uint32_t bucketCount = kDefaultBucketCount);
 
-    TXmlBase* BaseObject() noexcept override { return this; }
-
     XmlNameId NameToId(std::string_view name);
     std::string IdToName(XmlNameId id) const { return std::string(NameView(id)); }
     std::uint32_t HashOfId(XmlNameId id) const noexcept { return id ? id->hash : 0; }

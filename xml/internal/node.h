@@ -136,10 +136,7 @@ private:
     using TXmlNode::WriteNodeValue;                                                                \
     using TXmlNode::Duplicate;                                                                     \
     using TXmlNode::Parent;                                                                        \
-    using TXmlNode::ClearChildren;                                                                 \
-    TXmlBase* BaseObject() noexcept override {                                                     \
-        return this;                                                                               \
-    }
+    using TXmlNode::ClearChildren;
 
 class TXmlElement final : public IXmlElement, public TXmlNode {
 public:

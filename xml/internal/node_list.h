@@ -26,8 +26,6 @@ public:
     /// the searched node may go before the list does.
     static Ref<TXmlNodeList> CreateSelection();
 
-    TXmlBase* BaseObject() noexcept override { return this; }
-
     std::int32_t ItemCount() const noexcept { return count_; }
     /// Raises "Failed to get list item: Index %d out of range".
     TXmlNode* ItemAt(std::int32_t index) const;

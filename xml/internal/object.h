@@ -1,8 +1,9 @@
 // Internal: the counted object behind every interface of the library.
 //
 // The classes are a closed set, so an object knows its class by a one-byte
-// tag rather than by a second virtual table: the only virtual function of an
-// object is its interface's BaseObject. Destruction dispatches on the tag.
+// tag rather than by a virtual table: objects have no virtual function at
+// all, and the interface a client holds is an empty base at the object's
+// own address. Destruction dispatches on the tag.
 #pragma once
 
 #include "xml/xml_ref.h"
