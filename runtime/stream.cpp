@@ -68,7 +68,8 @@ std::size_t TMemoryStream::Write(const void* buffer, std::size_t count) {
     // Overwrite what lies under the position, append the rest: appending
     // copies once, where growing first would clear the new bytes too.
     const std::size_t over = std::min(count, data_.size() - position_);
-    std::memcpy(data_.data() + position_, bytes, over);
+    if (over > 0)
+        std::memcpy(data_.data() + position_, bytes, over);
     data_.insert(data_.end(), bytes + over, bytes + count);
     position_ += count;
     return count;

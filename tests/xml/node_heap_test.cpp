@@ -12,6 +12,7 @@
 namespace {
 
 using namespace ruz;
+using ruz::test::Object;
 
 TEST(NodeHeap, FreedBlocksAreReusedBySize) {
     Ref<TXmlNameTable> table = TXmlNameTable::Create();
@@ -19,14 +20,16 @@ TEST(NodeHeap, FreedBlocksAreReusedBySize) {
     void* a = heap.Allocate(40);
     void* b = heap.Allocate(2000); // beyond the pooled sizes
     EXPECT_EQ(heap.LiveBlocks(), 2);
+    EXPECT_EQ(table->RefCount(), 2); // ours and the heap's
     heap.Free(a, 40);
     void* c = heap.Allocate(36); // rounds to the same size as 40
 #if !defined(__SANITIZE_ADDRESS__)
     EXPECT_EQ(c, a);
 #endif
     heap.Free(c, 36);
-    heap.Free(b, 2000);
-    EXPECT_EQ(heap.LiveBlocks(), 0);
+    EXPECT_EQ(heap.LiveBlocks(), 1);
+    heap.Free(b, 2000); // the last block takes the heap and its reference
+    EXPECT_EQ(table->RefCount(), 1);
 }
 
 TEST(NodeHeap, ATreeGivesBackEveryBlock) {
@@ -36,9 +39,10 @@ TEST(NodeHeap, ATreeGivesBackEveryBlock) {
         doc->ReadFromString("<r a='1' b='2'><x c='3'>text</x><!--c--><?pi d?><![CDATA[z]]></r>");
         for (int i = 0; i < 5000; ++i) // several chunks
             doc->DocumentElement()->AddElement("e")->WriteIntAttr("n", i);
-        EXPECT_GT(table->Heap().LiveBlocks(), 10000);
+        EXPECT_GT(Object(doc).Heap().LiveBlocks(), 10000);
     }
-    EXPECT_EQ(table->Heap().LiveBlocks(), 0);
+    // Every block went back, and the heap with them.
+    EXPECT_EQ(table->RefCount(), 1);
 }
 
 TEST(NodeHeap, ANodeKeepsItsTableThroughItsHeap) {

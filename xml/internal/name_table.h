@@ -84,7 +84,8 @@ public:
     /// so that they denote names present in it.
     void RestoreFixedNames();
 
-    /// Where the nodes made on this table are allocated; made on first use.
+    /// Where the nodes made on this table are allocated; made on first use,
+    /// so allocate from it at once (a heap goes with its last block).
     TXmlHeap& Heap() {
         if (!heap_)
             heap_ = TXmlHeap::Create(*this);
