@@ -49,12 +49,11 @@ bool ContainsOwner(const TXmlNode& node, const TXmlNode& owner) noexcept {
 Ref<TXmlNodeList> TXmlNodeList::CreateChildList(TXmlNode& owner) {
     TXmlHeap& heap = owner.Heap();
     // The constructor cannot throw: nothing to free on failure.
-    return Ref<TXmlNodeList>(new (heap.Allocate(sizeof(TXmlNodeList)))
-                                 TXmlNodeList(&owner, &heap, true));
+    return Ref<TXmlNodeList>(new (heap.Allocate(sizeof(TXmlNodeList))) TXmlNodeList(&owner));
 }
 
 Ref<TXmlNodeList> TXmlNodeList::CreateSelection() {
-    return Ref<TXmlNodeList>(new TXmlNodeList(nullptr, nullptr, false));
+    return Ref<TXmlNodeList>(new TXmlNodeList(nullptr));
 }
 
 TXmlNodeList::~TXmlNodeList() {
@@ -62,16 +61,28 @@ TXmlNodeList::~TXmlNodeList() {
     FreeItems(items_, capacity_);
 }
 
+TXmlHeap* TXmlNodeList::HeapOf() const noexcept {
+    switch (classBits_) {
+    case kOwned:
+        return &owner_->Heap();
+    case kOrphaned:
+        return orphanHeap_;
+    default:
+        return nullptr;
+    }
+}
+
 TXmlNode** TXmlNodeList::AllocateItems(std::int32_t capacity) const {
     const std::size_t bytes = sizeof(TXmlNode*) * static_cast<std::size_t>(capacity);
-    return static_cast<TXmlNode**>(heap_ ? heap_->Allocate(bytes) : ::operator new(bytes));
+    TXmlHeap* heap = HeapOf();
+    return static_cast<TXmlNode**>(heap ? heap->Allocate(bytes) : ::operator new(bytes));
 }
 
 void TXmlNodeList::FreeItems(TXmlNode** items, std::int32_t capacity) const noexcept {
     if (!items)
         return;
-    if (heap_)
-        heap_->Free(items, sizeof(TXmlNode*) * static_cast<std::size_t>(capacity));
+    if (TXmlHeap* heap = HeapOf())
+        heap->Free(items, sizeof(TXmlNode*) * static_cast<std::size_t>(capacity));
     else
         ::operator delete(items);
 }
@@ -110,7 +121,8 @@ void TXmlNodeList::Leave(TXmlNode* node, bool stillListed) const noexcept {
     // A node that still holds another slot here keeps it: adoption reads the
     // link to see that the owner holds the node, and without it the owner
     // could move into the node uncopied (a cycle).
-    if (childList_ && owner_ && node->parent_ == owner_ && !stillListed)
+    TXmlNode* owner = Owner();
+    if (owner && node->parent_ == owner && !stillListed)
         node->parent_ = nullptr;
     node->Release();
 }
@@ -123,10 +135,14 @@ void TXmlNodeList::ClearItems() noexcept {
 }
 
 void TXmlNodeList::Orphan() noexcept {
+    TXmlNode* owner = Owner();
+    if (!owner)
+        return;
     for (std::int32_t i = 0; i < count_; ++i)
-        if (items_[i]->parent_ == owner_)
+        if (items_[i]->parent_ == owner)
             items_[i]->parent_ = nullptr;
-    owner_ = nullptr;
+    orphanHeap_ = &owner->Heap();
+    classBits_ = kOrphaned;
 }
 
 void TXmlNodeList::DeleteItem(std::int32_t index) {
@@ -162,9 +178,9 @@ std::int32_t TXmlNodeList::IndexOfItem(const TXmlNode* node) const noexcept {
 }
 
 TXmlNode* TXmlNodeList::Adopt(TXmlNode* node, Ref<TXmlNode>& keep) const {
-    if (!childList_ || !owner_)
+    if (!Owner())
         return node;
-    TXmlNode& owner = *owner_;
+    TXmlNode& owner = *Owner();
     const bool elsewhere = node->parent_ && node->parent_ != &owner;
     if (elsewhere || &node->NameTable() != &owner.NameTable() || ContainsOwner(*node, owner)) {
         keep = node->DuplicateInto(owner.NameTable(), true);
@@ -188,8 +204,8 @@ TXmlNode* TXmlNodeList::InsertItem(TXmlNode* node, std::int32_t index) {
     items_[index] = item;
     ++count_;
     item->AddRef();
-    if (childList_ && owner_)
-        item->parent_ = owner_;
+    if (TXmlNode* owner = Owner())
+        item->parent_ = owner;
     return item;
 }
 
@@ -210,8 +226,8 @@ TXmlNode* TXmlNodeList::ReplaceItem(std::int32_t index, TXmlNode* node) {
     TXmlNode* previous = items_[index];
     items_[index] = item;
     item->AddRef();
-    if (childList_ && owner_)
-        item->parent_ = owner_;
+    if (TXmlNode* owner = Owner())
+        item->parent_ = owner;
     Leave(previous, IndexOfItem(previous) >= 0);
     return item;
 }

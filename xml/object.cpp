@@ -22,7 +22,7 @@ void TXmlBase::Destroy() const noexcept {
         return;
     case TXmlClass::NodeList: {
         auto* list = const_cast<TXmlNodeList*>(static_cast<const TXmlNodeList*>(this));
-        TXmlHeap* heap = list->heap_;
+        TXmlHeap* heap = list->HeapOf();
         list->~TXmlNodeList();
         if (heap)
             heap->Free(list, sizeof(TXmlNodeList));

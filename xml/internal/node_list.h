@@ -44,8 +44,8 @@ public:
     void Reserve(std::int32_t count);
     /// The node whose children these are; null for a selection and for a
     /// child list whose node has gone.
-    TXmlNode* Owner() const noexcept { return owner_; }
-    bool IsChildList() const noexcept { return childList_; }
+    TXmlNode* Owner() const noexcept { return classBits_ == kOwned ? owner_ : nullptr; }
+    bool IsChildList() const noexcept { return classBits_ != kSelection; }
 
     /// Releases every item in order (a child loses its parent link first);
     /// the capacity stays.
@@ -74,8 +74,10 @@ private:
     friend class TXmlBase;
     friend class TXmlNode;
 
-    TXmlNodeList(TXmlNode* owner, TXmlHeap* heap, bool childList) noexcept
-        : TXmlBase(TXmlClass::NodeList), childList_(childList), owner_(owner), heap_(heap) {}
+    /// A child list of `owner`, or a selection when it is null.
+    explicit TXmlNodeList(TXmlNode* owner) noexcept : TXmlBase(TXmlClass::NodeList), owner_(owner) {
+        classBits_ = owner ? kOwned : kSelection;
+    }
     ~TXmlNodeList();
 
     /// The node that goes into the list in place of `node` (itself or a copy);
@@ -89,11 +91,19 @@ private:
     /// The owner goes: its children stay listed but parentless.
     void Orphan() noexcept;
 
-    bool childList_;
     std::int32_t count_ = 0;
     std::int32_t capacity_ = 0;
-    TXmlNode* owner_; // not a reference: a child list never keeps its node
-    TXmlHeap* heap_;  // the owner's heap, where the list and its array live; null for a selection
+    // A child list and its array live in its node's heap: it reaches the
+    // heap through the node while it has one, and keeps it in the same place
+    // once the node has gone. A selection has neither.
+    static constexpr std::uint8_t kSelection = 0;
+    static constexpr std::uint8_t kOwned = 1;
+    static constexpr std::uint8_t kOrphaned = 2;
+    TXmlHeap* HeapOf() const noexcept;
+    union {
+        TXmlNode* owner_;      // kOwned; not a reference: a list never keeps its node
+        TXmlHeap* orphanHeap_; // kOrphaned
+    };
     TXmlNode** items_ = nullptr;
 };
 
