@@ -15,6 +15,40 @@ thread_local bool tDestroying = false;
 
 } // namespace
 
+// Runs the node's destructor and frees its block. The destructor may release
+// the table, never the heap: the node's own block keeps the heap alive until
+// it is freed here.
+void TXmlBase::DestroyNode(TXmlNode* dead) noexcept {
+    TXmlHeap& heap = dead->Heap();
+    const auto destroy = [&heap](auto* doomed) {
+        using T = std::remove_pointer_t<decltype(doomed)>;
+        doomed->~T();
+        heap.Free(doomed, sizeof(T));
+    };
+    switch (dead->Class()) {
+    case TXmlClass::Element:
+        destroy(static_cast<TXmlElement*>(dead));
+        break;
+    case TXmlClass::Text:
+        destroy(static_cast<TXmlText*>(dead));
+        break;
+    case TXmlClass::CDATASection:
+        destroy(static_cast<TXmlCDATASection*>(dead));
+        break;
+    case TXmlClass::Comment:
+        destroy(static_cast<TXmlComment*>(dead));
+        break;
+    case TXmlClass::ProcessingInstruction:
+        destroy(static_cast<TXmlProcessingInstruction*>(dead));
+        break;
+    case TXmlClass::Document:
+        destroy(static_cast<TXmlDocument*>(dead));
+        break;
+    default:
+        break;
+    }
+}
+
 void TXmlBase::Destroy() const noexcept {
     switch (class_) {
     case TXmlClass::NameTable:
@@ -34,6 +68,12 @@ void TXmlBase::Destroy() const noexcept {
         break;
     }
     auto* node = const_cast<TXmlNode*>(static_cast<const TXmlNode*>(this));
+    // A node without a child list releases no node as it goes: it needs no
+    // place in the queue (most nodes of a freed tree are such leaves).
+    if (tDestroying && !node->ExistingChildList()) {
+        DestroyNode(node);
+        return;
+    }
     node->parent_ = tDeadNodes;
     tDeadNodes = node;
     if (tDestroying)
@@ -43,36 +83,7 @@ void TXmlBase::Destroy() const noexcept {
         TXmlNode* dead = tDeadNodes;
         tDeadNodes = dead->parent_;
         dead->parent_ = nullptr;
-        TXmlHeap& heap = dead->Heap();
-        // The node's destructor may release its table, never its heap: the
-        // node's own block keeps the heap alive until it is freed here.
-        const auto destroy = [&heap](auto* doomed) {
-            using T = std::remove_pointer_t<decltype(doomed)>;
-            doomed->~T();
-            heap.Free(doomed, sizeof(T));
-        };
-        switch (dead->Class()) {
-        case TXmlClass::Element:
-            destroy(static_cast<TXmlElement*>(dead));
-            break;
-        case TXmlClass::Text:
-            destroy(static_cast<TXmlText*>(dead));
-            break;
-        case TXmlClass::CDATASection:
-            destroy(static_cast<TXmlCDATASection*>(dead));
-            break;
-        case TXmlClass::Comment:
-            destroy(static_cast<TXmlComment*>(dead));
-            break;
-        case TXmlClass::ProcessingInstruction:
-            destroy(static_cast<TXmlProcessingInstruction*>(dead));
-            break;
-        case TXmlClass::Document:
-            destroy(static_cast<TXmlDocument*>(dead));
-            break;
-        default:
-            break;
-        }
+        DestroyNode(dead);
     }
     tDestroying = false;
 }

@@ -13,6 +13,8 @@
 
 namespace ruz {
 
+class TXmlNode;
+
 enum class TXmlClass : std::uint8_t {
     NameTable,
     NodeList,
@@ -53,6 +55,7 @@ protected:
 
 private:
     void Destroy() const noexcept;
+    static void DestroyNode(TXmlNode* node) noexcept;
 
     mutable std::atomic<std::int32_t> refs_{0};
     const TXmlClass class_;
