@@ -1,4 +1,4 @@
-# Shared part of the mingw-w64 toolchain files: set VELA_MINGW_TRIPLE, then
+# What the mingw-w64 toolchain files share: set VELA_MINGW_TRIPLE, then
 # include this file.
 #
 # The "-posix" compilers are preferred: their C++ run time has std::thread and

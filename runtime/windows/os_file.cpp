@@ -36,7 +36,7 @@ FileHandle OpenPath(const std::string& path, DWORD access, DWORD share, DWORD di
 }
 
 // ReadFile and WriteFile take a 32-bit count; larger requests are served in
-// part, as a short read or write, which every caller handles.
+// pieces, as a short read or write, which every caller handles.
 DWORD ClampCount(std::size_t count) noexcept {
     constexpr std::size_t kMaxChunk = std::size_t(1) << 30;
     return static_cast<DWORD>(count < kMaxChunk ? count : kMaxChunk);

@@ -13,7 +13,7 @@ const std::uint16_t kSingleByteCodePages[] = {
     28593, 28594, 28595, 28596, 28597, 28598, 28599, 28603, 28605, 20866, 21866,
 };
 
-// Where the platform's converter departs from the published tables the run
+// Where the platform's converter differs from the published tables the run
 // time follows, byte by byte: Windows (and Wine after it) maps ISO-8859-7 by
 // its 1987 edition (modifier letters for the quotation marks, private-use
 // characters for the three characters added in 2003), ISO-8859-8 with an
