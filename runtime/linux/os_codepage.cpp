@@ -34,7 +34,11 @@ bool Convert(const char* to, const char* from, std::string_view in, std::string&
     std::size_t sourceLeft = in.size();
     char* target = buffer.data();
     std::size_t targetLeft = buffer.size();
-    const std::size_t result = ::iconv(cd, &source, &sourceLeft, &target, &targetLeft);
+    std::size_t result = ::iconv(cd, &source, &sourceLeft, &target, &targetLeft);
+    // Converters that compose characters (Hebrew, Vietnamese) hold the last
+    // one back until they are told the text has ended.
+    if (result != static_cast<std::size_t>(-1))
+        result = ::iconv(cd, nullptr, nullptr, &target, &targetLeft);
     ::iconv_close(cd);
     if (result == static_cast<std::size_t>(-1) || sourceLeft != 0)
         return false;
