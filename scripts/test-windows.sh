@@ -56,6 +56,7 @@ step "Wine prefix"
 # live as long as it does. Started by a test program instead, they would
 # inherit ctest's output pipes and keep ctest waiting after the program has
 # ended. Every test program then starts without starting a server.
+mkdir -p "$WINEPREFIX"
 wineserver -p
 wineboot -i </dev/null >/dev/null 2>&1
 

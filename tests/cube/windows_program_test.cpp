@@ -72,18 +72,24 @@ TEST(WindowsCommandLine, UnquotedBlanksSplitTheValue) {
 
 // A host that has ended but whose process object is still held (here by the
 // test, which keeps the handle of its child) opens, and the first wait ends
-// the program at once, with exit code 1 and never an error line.
-TEST(WindowsWatchdog, AHostThatHasEndedEndsTheProgramAtOnce) {
+// the program with exit code 1 and never an error line. A long comment keeps
+// the load busy well past the watchdog's start, so that the run cannot end
+// first.
+TEST(WindowsWatchdog, AHostThatHasEndedEndsTheProgram) {
     auto host = rt::TChildProcess::Start(EndingProgram());
     ASSERT_EQ(host.WaitForExit(30s), 0);
     TempDir dir;
-    const std::string config = std::string(VELA_SOURCE_DIR) + "/examples/loadDemo.xml";
+    const std::string config = dir.File("config.xml");
+    WriteFileBytes(config, "<!--" + std::string(64u << 20, 'x') +
+                               "--><cubeConfig><runParam><dataMode>loadDemo</dataMode>"
+                               "<dataFile>cube.xml</dataFile></runParam></cubeConfig>");
     auto program = RunProgram(
         {VELA_PROGRAM_PATH, "parentProcID=" + std::to_string(host.Pid()), "configFile=" + config},
         dir.Path().string());
     EXPECT_EQ(program.exitCode, 1) << program.out;
     EXPECT_EQ(program.out.find("[ERRX]"), std::string::npos) << program.out;
     EXPECT_EQ(program.err, "");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "cube.xml"));
 }
 
 } // namespace
