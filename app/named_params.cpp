@@ -2,6 +2,8 @@
 
 #include "runtime/command_line.h"
 
+#include <optional>
+
 namespace vela {
 namespace {
 
@@ -65,6 +67,11 @@ std::string FindNamedParam(const std::vector<std::string>& args, std::string_vie
 }
 
 std::string GetNamedParam(std::string_view name) {
+    // Where the OS keeps the command line as one text (Windows), the host's
+    // parameters are split from it by the rules above, not by the C run
+    // time's, which treat backslashes before quotes differently.
+    if (std::optional<std::string> raw = rt::os::RawCommandLine())
+        return FindNamedParam(SplitCommandLine(*raw), name);
     return FindNamedParam(rt::os::CommandLineArguments(), name);
 }
 
@@ -118,6 +125,8 @@ std::string JoinCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string CommandLineText() {
+    if (std::optional<std::string> raw = rt::os::RawCommandLine())
+        return std::move(*raw);
     return JoinCommandLine(rt::os::CommandLineArguments());
 }
 

@@ -11,8 +11,10 @@
 namespace vela {
 
 /// The trimmed value of the first argument after argument 0 whose name
-/// matches `name`; empty when none does. Looks in the process's command line
-/// as main() handed it in (rt::os::InitCommandLine); never fails.
+/// matches `name`; empty when none does. Looks in the process's command line:
+/// the OS's own text split by SplitCommandLine where the OS keeps one
+/// (Windows), else the arguments main() handed in (rt::os::InitCommandLine);
+/// never fails.
 std::string GetNamedParam(std::string_view name);
 
 /// GetNamedParam over given arguments, argument 0 being the program path.
@@ -32,8 +34,8 @@ std::vector<std::string> SplitCommandLine(std::string_view text);
 /// double quote.
 std::string JoinCommandLine(const std::vector<std::string>& args);
 
-/// The process's command line as one text: program path and arguments,
-/// joined by JoinCommandLine.
+/// The process's command line as one text: the OS's own text where it keeps
+/// one (Windows), else program path and arguments joined by JoinCommandLine.
 std::string CommandLineText();
 
 } // namespace vela

@@ -6,7 +6,8 @@
 # generates, at build time, a source holding the file's bytes that registers
 # them while the program starts, and adds it to <target>. The source is part
 # of the target itself rather than of a static library, so the linker keeps
-# the registration even though nothing refers to it by name.
+# the registration even though nothing refers to it by name. On Windows it
+# adds a resource script instead, and the OS finds the resource in the image.
 #
 # The same file, run as a script (cmake -P) with VELA_EMBED_INPUT set, writes
 # that source.
@@ -53,6 +54,15 @@ function(vela_embed_resource target)
     endforeach()
     get_filename_component(input ${ARG_FILE} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     string(MAKE_C_IDENTIFIER "${target}_${ARG_TYPE}_${ARG_NAME}" id)
+    if(WIN32)
+        # Windows keeps resources in the image itself: the resource compiler
+        # puts the file's bytes there and the OS finds them by type and name.
+        set(output ${CMAKE_CURRENT_BINARY_DIR}/resources/${id}.rc)
+        file(WRITE ${output} "${ARG_NAME} ${ARG_TYPE} \"${input}\"\n")
+        set_source_files_properties(${output} PROPERTIES OBJECT_DEPENDS ${input})
+        target_sources(${target} PRIVATE ${output})
+        return()
+    endif()
     set(output ${CMAKE_CURRENT_BINARY_DIR}/resources/${id}.cpp)
     add_custom_command(
         OUTPUT ${output}

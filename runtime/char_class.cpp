@@ -1,7 +1,10 @@
-// Letter classes and case mappings of the process code page (Windows-1252),
-// as the platform classifies its characters. Fixed tables rather than the C
-// locale: the locale is process-wide state and differs between machines.
+// Letter classes and case mappings of the process code page, as the
+// platform classifies its characters: on Windows the system's own classes
+// (IsCharAlphaA and its kin), elsewhere fixed tables of Windows-1252. Fixed
+// tables rather than the C locale: the locale is process-wide state and
+// differs between machines.
 #include "runtime/codepage.h"
+#include "runtime/os_codepage.h"
 
 #include <array>
 
@@ -60,26 +63,40 @@ constexpr auto kClasses = MakeClasses();
 constexpr auto kLower = MakeLower();
 constexpr auto kUpper = MakeUpper();
 
+const os::CharTables* Platform() noexcept {
+    static const os::CharTables* const tables = os::PlatformCharTables();
+    return tables;
+}
+
+const std::array<unsigned char, 256>& LowerTable() noexcept {
+    const os::CharTables* platform = Platform();
+    return platform ? platform->lower : kLower;
+}
+
 } // namespace
 
 bool IsCharAlpha(unsigned char c) noexcept {
-    return kClasses[c] == kAlpha;
+    const os::CharTables* platform = Platform();
+    return platform ? platform->alpha[c] : kClasses[c] == kAlpha;
 }
 bool IsCharAlphaNumeric(unsigned char c) noexcept {
-    return kClasses[c] != 0;
+    const os::CharTables* platform = Platform();
+    return platform ? platform->alphaNumeric[c] : kClasses[c] != 0;
 }
 unsigned char CharLower(unsigned char c) noexcept {
-    return kLower[c];
+    return LowerTable()[c];
 }
 unsigned char CharUpper(unsigned char c) noexcept {
-    return kUpper[c];
+    const os::CharTables* platform = Platform();
+    return platform ? platform->upper[c] : kUpper[c];
 }
 
 bool SameTextAnsi(std::string_view a, std::string_view b) noexcept {
     if (a.size() != b.size())
         return false;
+    const std::array<unsigned char, 256>& lower = LowerTable();
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (kLower[static_cast<unsigned char>(a[i])] != kLower[static_cast<unsigned char>(b[i])])
+        if (lower[static_cast<unsigned char>(a[i])] != lower[static_cast<unsigned char>(b[i])])
             return false;
     return true;
 }

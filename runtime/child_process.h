@@ -15,12 +15,22 @@ namespace rt {
 
 class TChildProcess {
 public:
-    /// Starts args[0] (looked up in PATH when it holds no "/") with args[1..]
+    /// Starts args[0] (looked up in PATH when it holds no "/", on Windows no
+    /// "/" or "\\") with args[1..]
     /// as its arguments, in `workDir` when that is not empty. Its standard
     /// input is empty; standard output and error are captured. Raises
     /// Exception "Cannot start process "%s". %s" when it cannot be started.
     static TChildProcess Start(const std::vector<std::string>& args,
                                const std::string& workDir = {});
+#if defined(_WIN32)
+    /// Windows only, where a program receives its command line as one text:
+    /// starts `program` with `commandLine` handed over exactly as given,
+    /// quoting and all (Start quotes each argument for the C run time's
+    /// splitting rules). Raises as Start.
+    static TChildProcess StartCommandLine(const std::string& program,
+                                          const std::string& commandLine,
+                                          const std::string& workDir = {});
+#endif
 
     TChildProcess(TChildProcess&& other) noexcept;
     TChildProcess& operator=(TChildProcess&& other) noexcept;
@@ -30,13 +40,14 @@ public:
     std::int32_t Pid() const noexcept;
 
     /// Waits up to `timeout` for the child to end, collecting its output
-    /// meanwhile. The exit code, -N when signal N ended it, nothing when the
-    /// time ran out.
+    /// meanwhile. The exit code (on Linux -N when signal N ended it), nothing
+    /// when the time ran out.
     std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
     /// Collects output until standard output holds `text`; false when the
     /// child ended first or the time ran out.
     bool WaitForStdOut(std::string_view text, std::chrono::milliseconds timeout);
-    /// Ends the child with SIGKILL; does nothing once it has been reaped.
+    /// Ends the child at once (Linux: SIGKILL; Windows: TerminateProcess with
+    /// exit code 1); does nothing once it has been reaped.
     void Kill() noexcept;
     /// Closes our end of the child's standard output, so that its next write
     /// there finds a pipe without reader.

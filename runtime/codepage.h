@@ -12,9 +12,21 @@
 
 namespace rt {
 
+#if defined(_WIN32)
+namespace os {
+std::uint16_t ChooseProcessCodePage() noexcept;
+} // namespace os
+/// The code page of all 8-bit text inside the program. On Windows it is the
+/// system's ANSI code page (GetACP), the code page of the 8-bit text the OS
+/// hands over (the command line), when it is one of the single-byte code
+/// pages below; otherwise (a multi-byte or UTF-8 ANSI code page) it is
+/// Windows-1252, and text from the OS is converted to it.
+inline const std::uint16_t ProcessCodePage = os::ChooseProcessCodePage();
+#else
 /// The code page of all 8-bit text inside the program. On Linux it is fixed
 /// to Windows-1252 (Western European).
 inline constexpr std::uint16_t ProcessCodePage = 1252;
+#endif
 inline constexpr std::uint16_t CodePageUtf8 = 65001;
 
 /// True when `codePage` is UTF-8 or one of the single-byte code pages known to

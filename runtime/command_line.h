@@ -3,6 +3,7 @@
 // program can look a parameter up without argv being passed around.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,12 +11,19 @@ namespace rt::os {
 
 /// Keeps the arguments main() received, converted from the OS's text to the
 /// process code page (on Linux: UTF-8, a byte that is not UTF-8 taken as
-/// Windows-1252, a character the code page lacks as "?"). Called first thing
+/// Windows-1252, a character the code page lacks as "?"; on Windows: the
+/// ANSI code page, which is the process code page). Called first thing
 /// in main(), before another thread runs; a later call replaces them.
 void InitCommandLine(int argc, const char* const* argv);
 
 /// The arguments kept by InitCommandLine, argument 0 being the program path
 /// as it was started. Empty before InitCommandLine.
 const std::vector<std::string>& CommandLineArguments() noexcept;
+
+/// The command line as one text, as the OS keeps it for the process: the
+/// program path and every argument with the quoting as typed (on Windows,
+/// GetCommandLineA), in the process code page. Nothing where the OS hands a
+/// program its arguments already split and keeps no such text (Linux).
+std::optional<std::string> RawCommandLine();
 
 } // namespace rt::os

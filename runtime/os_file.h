@@ -1,6 +1,6 @@
 // The operating system's file services, as the run time needs them. One
-// implementation per platform lives beside this header (linux/os_file.cpp);
-// nothing else in the project calls the OS for files.
+// implementation per platform lives beside this header (linux/os_file.cpp,
+// windows/os_file.cpp); nothing else in the project calls the OS for files.
 #pragma once
 
 #include <cstddef>

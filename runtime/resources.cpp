@@ -1,5 +1,7 @@
 #include "runtime/resources.h"
 
+#include "runtime/os_resources.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -32,7 +34,7 @@ std::string_view FindResource(std::string_view type, std::string_view name) noex
     for (auto it = resources.rbegin(); it != resources.rend(); ++it)
         if (SameAsciiText(it->type, type) && SameAsciiText(it->name, name))
             return it->bytes;
-    return {};
+    return os::FindImageResource(type, name);
 }
 
 void RegisterResource(std::string_view type, std::string_view name, std::string_view bytes) {

@@ -1,7 +1,8 @@
 // Resources of the program image: files whose bytes the build embeds into
-// the program (cmake/EmbedResources.cmake), found by type and name. The
-// build registers them while the program starts; afterwards the registry is
-// only read, so look-ups are safe from any thread.
+// the program (cmake/EmbedResources.cmake), found by type and name. On Linux
+// the build registers them while the program starts; on Windows the resource
+// compiler puts them into the image, where the OS finds them. The registry is
+// only read after the start, so look-ups are safe from any thread.
 #pragma once
 
 #include <cstddef>

@@ -26,4 +26,10 @@ const std::vector<std::string>& CommandLineArguments() noexcept {
     return Arguments();
 }
 
+std::optional<std::string> RawCommandLine() {
+    // The kernel passes argv as separate strings; the text a shell was given
+    // is gone by the time the program starts.
+    return std::nullopt;
+}
+
 } // namespace rt::os

@@ -94,6 +94,7 @@ TEST_F(PluginRun, UnusableParentProcessIdNeverFailsTheRun) {
 }
 
 TEST_F(PluginRun, ConfigFileValueIsLoggedUnchanged) {
+    VELA_LINUX_ONLY("no Windows file name holds a double quote");
     // A path a host may well pass: blanks, quotes, percent signs and bytes of
     // the process code page above 127. Bytes that are not UTF-8 are taken as
     // that code page, so they name the file whose UTF-8 name holds the same

@@ -13,15 +13,24 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+#if !defined(_WIN32)
 // The pid of a process that has ended and been reaped.
 std::int32_t GonePid() {
-    auto child = rt::TChildProcess::Start({"true"});
+    auto child = rt::TChildProcess::Start(vela::test::EndingProgram());
     EXPECT_EQ(child.WaitForExit(10s), 0);
     return child.Pid();
 }
+#endif
 
 TEST(SuicideOrphan, UnusableProcessIdStartsNoWatch) {
+#if defined(_WIN32)
+    // Windows keeps an ended process while any handle to it is open, and
+    // does not say when the last one has gone: its id may still open
+    // (WindowsWatchdog tests what follows).
+    const std::int32_t ids[] = {0, -5, INT_MIN, INT_MAX};
+#else
     const std::int32_t ids[] = {0, -5, INT_MIN, INT_MAX, GonePid()};
+#endif
     for (std::int32_t id : ids) {
         SCOPED_TRACE(id);
         auto watchdog = vela::TSuicideOrphan::Create();
@@ -56,7 +65,7 @@ TEST(SuicideOrphan, DestroyingStopsARunningWatchWithinOnePeriod) {
 // A process that watches a helper ends the moment the helper is killed, with
 // exit code 1 and without another line.
 TEST(SuicideOrphan, WatcherEndsAtOnceWhenTheWatchedProcessIsKilled) {
-    auto helper = rt::TChildProcess::Start({"sleep", "60"});
+    auto helper = rt::TChildProcess::Start(vela::test::WaitingProgram());
     auto watcher = rt::TChildProcess::Start(
         {VELA_APP_PROBE_PATH, "mode=watch", "parentProcID=" + std::to_string(helper.Pid())});
     ASSERT_TRUE(watcher.WaitForStdOut("watching\n", 30s)) << watcher.StdOut();
@@ -72,7 +81,7 @@ TEST(SuicideOrphan, WatcherEndsAtOnceWhenTheWatchedProcessIsKilled) {
     // Well below the 500 ms wait period: the watcher must not have waited
     // for the period to run out.
     EXPECT_LT(reaction, 250ms) << "reacted after " << reaction.count() << " ms";
-    EXPECT_EQ(helper.WaitForExit(10s), -9);
+    EXPECT_EQ(helper.WaitForExit(10s), vela::test::kKilledExitCode);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "cube/cube_table.h"
 
 #include "cube_test_util.h"
+#include "runtime/os_file.h"
 #include "support/test_support.h"
 
 #include <cstdint>
@@ -34,7 +35,7 @@ TEST(CubeTable, EveryFailureHasItsKindAndMessage) {
         const char* what;
         std::function<void(TCubeTable&)> action;
         const char* kind;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
         {"field name repeated in another case",
@@ -87,7 +88,12 @@ TEST(CubeTable, EveryFailureHasItsKindAndMessage) {
              t.SaveDataFile("/nonexistent-dir-for-cube-test/x.xml", 2);
          },
          "EFCreateError",
+#if defined(_WIN32)
+         "Cannot create file \"" + rt::os::FullPath("/nonexistent-dir-for-cube-test/x.xml") +
+             "\". " + vela::test::NoSuchFolderText()},
+#else
          "Cannot create file \"/nonexistent-dir-for-cube-test/x.xml\". No such file or directory"},
+#endif
         // Cases this implementation decides.
         {"define after create",
          [](TCubeTable& t) {

@@ -165,9 +165,9 @@ TEST(DataFile, MissingDirectoryFailsAndCreatesNothing) {
     table.AppendRow();
     table.SetFieldValue(0, 1);
     TempDir dir;
-    std::string path = dir.File("missing/cube.xml");
+    std::string path = vela::test::NativeSeparators(dir.File("missing/cube.xml"));
     EXPECT_THROW_MSG(table.SaveDataFile(path, 2), rt::EFCreateError,
-                     "Cannot create file \"" + path + "\". No such file or directory");
+                     "Cannot create file \"" + path + "\". " + vela::test::NoSuchFolderText());
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
     // A failed save leaves the table as it was, pending row included.
     EXPECT_EQ(table.State(), TCubeTableState::Inserting);
@@ -178,8 +178,8 @@ TEST(DataFile, EmptyPathFailsLikeAnyOther) {
     TCubeTable table;
     DefineCube(table);
     EXPECT_THROW_MSG(table.SaveDataFile("", 2), rt::EFCreateError,
-                     "Cannot create file \"" + rt::os::FullPath("") +
-                         "\". No such file or directory");
+                     "Cannot create file \"" + rt::os::FullPath("") + "\". " +
+                         vela::test::NoSuchFolderText());
 }
 
 TEST(DataFile, OtherFormatCodesLeaveTheFileAlone) {
@@ -218,6 +218,7 @@ TEST(DataFile, FullDeviceIsAWriteError) {
     EXPECT_EQ(table.RecordCount(), 1);
 }
 
+#if !defined(_WIN32) // the failing close is a seam in front of Linux close(2)
 // A write the file system reports only when the file is closed fails the save
 // like any other failed write, and the pending row stays pending.
 TEST(DataFile, FailedCloseIsAWriteError) {
@@ -235,5 +236,6 @@ TEST(DataFile, FailedCloseIsAWriteError) {
     EXPECT_EQ(table.State(), TCubeTableState::Inserting);
     EXPECT_EQ(table.RecordCount(), 1);
 }
+#endif
 
 } // namespace

@@ -122,6 +122,7 @@ print(len(rows))
 )py";
 
 TEST_F(DemoCubeProgram, ExampleLoadDataWritesRandomRowsThatDifferFromRunToRun) {
+    VELA_LINUX_ONLY("runs python3 as a child");
     const std::string config = kExamples + "loadData.xml";
     std::string packets[2];
     for (std::string& packet : packets) {
@@ -159,7 +160,7 @@ TEST(DemoCubeProgramFailure, EachFailureIsOneErrorLineAfterTheLinesBeforeIt) {
     };
     const Case cases[] = {
         {"configuration file missing", std::nullopt, "", "EFOpenError",
-         "Cannot open file \"{dir}/config.xml\". " + rt::OsErrorMessage(ENOENT)},
+         "Cannot open file \"{dir}/config.xml\". " + NoSuchFileText()},
         {"not well-formed", "<cubeConfig><runParam></cubeConfig>", "", "Exception",
          "Text \"runParam\" expected at [1:25]"},
         {"no element at all", "<?xml version=\"1.0\"?>\n<!-- runParam -->\n", "",
@@ -175,16 +176,17 @@ TEST(DemoCubeProgramFailure, EachFailureIsOneErrorLineAfterTheLinesBeforeIt) {
         {"missing dataFile", ConfigText(demoMode),
          StructureLines() + ModeLine("loadDemo") + FillDoneLine(9), "Exception",
          "Error: Child node \"dataFile\" not found"},
+#if !defined(_WIN32) // Windows takes "nodir/.." back by text and creates the file
         {"data file past a missing folder",
          ConfigText(demoMode + "<dataFile>nodir/../cube.xml</dataFile>"),
          StructureLines() + ModeLine("loadDemo") + FillDoneLine(9) + SaveLine("nodir/../cube.xml"),
          "EFCreateError",
          "Cannot create file \"{cwd}/nodir/../cube.xml\". " + rt::OsErrorMessage(ENOENT)},
+#endif
         {"data file not creatable",
          ConfigText(demoMode + "<dataFile>no folder/cube.xml</dataFile>"),
          StructureLines() + ModeLine("loadDemo") + FillDoneLine(9) + SaveLine("no folder/cube.xml"),
-         "EFCreateError",
-         "Cannot create file \"{cwd}/no folder/cube.xml\". " + rt::OsErrorMessage(ENOENT)},
+         "EFCreateError", "Cannot create file \"{cwd}/no folder/cube.xml\". " + NoSuchFolderText()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,6 +199,7 @@ TEST(DemoCubeProgramFailure, EachFailureIsOneErrorLineAfterTheLinesBeforeIt) {
         Replace(message, "{dir}", dir.Path().string());
         // The working folder as the program finds it, links resolved.
         Replace(message, "{cwd}", fs::canonical(dir.Path()).string());
+        message = NativeSeparators(message);
         EXPECT_EQ(MaskTimeStamps(result.out),
                   CommandLine(config) + c.lines + ErrorLine(c.kind, message));
         EXPECT_EQ(result.err, "");
@@ -211,6 +214,7 @@ TEST(DemoCubeProgramFailure, EachFailureIsOneErrorLineAfterTheLinesBeforeIt) {
 // its log shows them in its own code page, Windows-1252, where e acute is the
 // byte 0xE9; on disk the names are UTF-8 again.
 TEST_F(DemoCubeProgram, NonAsciiPathsNameTheFilesTheHostNamed) {
+    VELA_LINUX_ONLY("paths in UTF-8 (WindowsCommandLine tests the ANSI code page)");
     // Joined, since "\xA9es" would be one escape with the "e" as a digit.
     const std::string folder = std::string("donn\xC3\xA9") + "es";
     const std::string folderShown = std::string("donn\xE9") + "es";
@@ -232,6 +236,7 @@ TEST_F(DemoCubeProgram, NonAsciiPathsNameTheFilesTheHostNamed) {
 // whether it comes from the command line or from the configuration, and a
 // path holding "?" is refused instead of naming a file called "??????".
 TEST(DemoCubeProgramFailure, CharactersTheCodePageLacksAreRefusedNotReplaced) {
+    VELA_LINUX_ONLY("paths in UTF-8, and a file named \"??????.xml\"");
     const std::string cyrillic = "\xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5";
     const std::string reason = rt::OsErrorMessage(rt::os::kInvalidNameError);
     const std::string config =
@@ -268,6 +273,7 @@ TEST(DemoCubeProgramFailure, CharactersTheCodePageLacksAreRefusedNotReplaced) {
 }
 
 TEST_F(DemoCubeProgram, RunningOutOfMemoryEndsWithOneErrorLine) {
+    VELA_LINUX_ONLY("runs sh for ulimit");
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
 #else
@@ -289,6 +295,7 @@ TEST_F(DemoCubeProgram, RunningOutOfMemoryEndsWithOneErrorLine) {
 // The host ends while the program waits for its configuration: a named pipe
 // that nobody writes keeps the load waiting until the watchdog ends it.
 TEST_F(DemoCubeProgram, HostEndingDuringTheLoadEndsTheProgramWithoutAnotherLine) {
+    VELA_LINUX_ONLY("mkfifo (WindowsWatchdog ends a host under a running program)");
     const std::string pipe = dir_.File("config.xml");
     ASSERT_EQ(RunProgram({"mkfifo", pipe}).exitCode, 0);
     auto host = rt::TChildProcess::Start({"sleep", "60"});

@@ -60,6 +60,9 @@ protected:
     // Lines logged from now on only.
     void ForgetLines() {
         vela::LogFileStream = nullptr;
+        // Closed first: the new file is created over the old one, which no
+        // other handle may be writing (Windows refuses that).
+        log_.Close();
         log_ = rt::TFileStream::Create(log_.Path());
         vela::LogFileStream = &log_;
     }
@@ -185,7 +188,8 @@ TEST_F(DemoCube, SaveFailuresComeBeforeOrAfterTheSaveLineAsTheyArise) {
         {"folder missing",
          [&](IXmlNode& p) { p.AddElement("dataFile")->AddTextNode(missingFolder); },
          "EFCreateError",
-         "Cannot create file \"" + missingFolder + "\". " + rt::OsErrorMessage(ENOENT),
+         "Cannot create file \"" + vela::test::NativeSeparators(missingFolder) + "\". " +
+             vela::test::NoSuchFolderText(),
          SaveLine(missingFolder)},
     };
     for (const Case& c : cases) {

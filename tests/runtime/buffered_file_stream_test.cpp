@@ -63,9 +63,10 @@ TEST(BufferedFileStream, SeeksFromWhereTheCallerStands) {
 TEST(BufferedFileStream, OpenAndReadFailuresAreErrors) {
     const std::string missing = (std::filesystem::current_path() / "no-such-file.bin").string();
     EXPECT_THROW_MSG(rt::TBufferedFileStream::OpenRead("no-such-file.bin"), rt::EFOpenError,
-                     "Cannot open file \"" + missing + "\". No such file or directory");
+                     "Cannot open file \"" + missing + "\". " + vela::test::NoSuchFileText());
     // Memory that is not mapped cannot be read: the file opens, the read
     // fails, and that must not read as an empty file.
+    VELA_LINUX_ONLY("/proc");
     const std::string mem = "/proc/self/mem";
     if (!std::filesystem::exists(mem))
         GTEST_SKIP() << "no " << mem;

@@ -11,6 +11,7 @@ using namespace std::chrono_literals;
 using vela::test::RunProgram;
 
 TEST(ChildProcess, CapturesBothOutputsAndTheExitCode) {
+    VELA_LINUX_ONLY("runs sh");
     auto result = RunProgram({"sh", "-c", "printf 'out\\r\\n\\0x'; printf err >&2; exit 3"});
     EXPECT_EQ(result.exitCode, 3);
     EXPECT_EQ(result.out, std::string("out\r\n\0x", 7));
@@ -18,6 +19,7 @@ TEST(ChildProcess, CapturesBothOutputsAndTheExitCode) {
 }
 
 TEST(ChildProcess, LargeOutputOnBothPipesDoesNotDeadlock) {
+    VELA_LINUX_ONLY("runs sh");
     // More than a pipe holds, on both pipes: a reader that drains one pipe
     // after the other would wait forever.
     auto result = RunProgram({"sh", "-c",
@@ -29,6 +31,7 @@ TEST(ChildProcess, LargeOutputOnBothPipesDoesNotDeadlock) {
 }
 
 TEST(ChildProcess, RunsInTheGivenDirectoryWithAnEmptyInput) {
+    VELA_LINUX_ONLY("runs sh");
     vela::test::TempDir dir;
     auto result = RunProgram({"sh", "-c", "pwd; cat"}, dir.Path().string());
     EXPECT_EQ(result.exitCode, 0);
@@ -37,18 +40,21 @@ TEST(ChildProcess, RunsInTheGivenDirectoryWithAnEmptyInput) {
 }
 
 TEST(ChildProcess, KillTimeOutAndSignalEnd) {
-    auto child = rt::TChildProcess::Start({"sleep", "60"});
+    auto child = rt::TChildProcess::Start(vela::test::WaitingProgram());
     EXPECT_GT(child.Pid(), 0);
     EXPECT_EQ(child.WaitForExit(50ms), std::nullopt);
     child.Kill();
-    EXPECT_EQ(child.WaitForExit(10s), -9);
+    EXPECT_EQ(child.WaitForExit(10s), vela::test::kKilledExitCode);
     child.Kill(); // reaped: nothing to do, and no other process is hit
+
+    VELA_LINUX_ONLY("signals");
 
     auto crashed = RunProgram({"sh", "-c", "kill -SEGV $$"});
     EXPECT_EQ(crashed.exitCode, -11);
 }
 
 TEST(ChildProcess, WaitsForExpectedOutput) {
+    VELA_LINUX_ONLY("runs sh");
     auto child = rt::TChildProcess::Start({"sh", "-c", "echo ready; sleep 60"});
     EXPECT_TRUE(child.WaitForStdOut("ready\n", 30s));
     auto quiet = rt::TChildProcess::Start({"sh", "-c", "echo other"});
@@ -59,11 +65,13 @@ TEST(ChildProcess, WaitsForExpectedOutput) {
 
 TEST(ChildProcess, ProgramThatCannotStartRaises) {
     EXPECT_THROW_MSG(rt::TChildProcess::Start({"/nonexistent/program"}), rt::Exception,
-                     "Cannot start process \"/nonexistent/program\". No such file or directory");
+                     "Cannot start process \"/nonexistent/program\". " +
+                         vela::test::NoSuchFolderText());
     EXPECT_THROW_MSG(rt::TChildProcess::Start({}), rt::Exception,
                      "Cannot start process \"\". No program given");
     vela::test::TempDir dir;
-    EXPECT_THROW(rt::TChildProcess::Start({"true"}, dir.File("missing")), rt::Exception);
+    EXPECT_THROW(rt::TChildProcess::Start(vela::test::EndingProgram(), dir.File("missing")),
+                 rt::Exception);
 }
 
 TEST(ChildProcess, TimeStampsAreMaskedOnlyWhereWellFormed) {

@@ -14,9 +14,18 @@ using rt::os::TWatchedProcess;
 using rt::os::WaitResult;
 
 TEST(Process, OnlyVisibleLivingProcessesOpen) {
-    auto gone = rt::TChildProcess::Start({"true"});
+    auto gone = rt::TChildProcess::Start(vela::test::EndingProgram());
     ASSERT_EQ(gone.WaitForExit(10s), 0);
+#if defined(_WIN32)
+    // Held by `gone`, the ended process still opens on Windows, and its
+    // first wait ends at once.
+    auto held = TWatchedProcess::Open(gone.Pid());
+    ASSERT_TRUE(held.has_value());
+    EXPECT_EQ(held->WaitForEnd(0ms), WaitResult::Ended);
+    const std::int32_t ids[] = {0, -5, INT_MIN, INT_MAX};
+#else
     const std::int32_t ids[] = {0, -5, INT_MIN, INT_MAX, gone.Pid()};
+#endif
     for (std::int32_t id : ids) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(TWatchedProcess::Open(id).has_value());
@@ -27,7 +36,7 @@ TEST(Process, OnlyVisibleLivingProcessesOpen) {
 }
 
 TEST(Process, WaitEndsWhenTheProcessEnds) {
-    auto child = rt::TChildProcess::Start({"sleep", "60"});
+    auto child = rt::TChildProcess::Start(vela::test::WaitingProgram());
     auto watched = TWatchedProcess::Open(child.Pid());
     ASSERT_TRUE(watched.has_value());
     EXPECT_EQ(watched->WaitForEnd(20ms), WaitResult::TimedOut);
@@ -45,6 +54,7 @@ TEST(Process, WaitEndsWhenTheProcessEnds) {
 // (Windows-1252); a byte that starts no well-formed UTF-8 sequence is taken
 // as a Windows-1252 character, and a character that code page lacks is "?".
 TEST(Process, CommandLineIsKeptInTheProcessCodePage) {
+    VELA_LINUX_ONLY("arguments arrive in the ANSI code page, which is the process code page");
     const struct {
         const char* name;
         std::string arg;

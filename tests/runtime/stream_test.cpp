@@ -53,11 +53,11 @@ TEST(FileStream, CreateWriteReopenRead) {
 
 TEST(FileStream, ErrorsCarryTheAbsolutePathAndTheOsText) {
     vela::test::TempDir dir;
-    std::string missing = dir.File("no/such/dir/x.xml");
+    std::string missing = vela::test::NativeSeparators(dir.File("no/such/dir/x.xml"));
     EXPECT_THROW_MSG(rt::TFileStream::OpenRead(missing), rt::EFOpenError,
-                     "Cannot open file \"" + missing + "\". No such file or directory");
+                     "Cannot open file \"" + missing + "\". " + vela::test::NoSuchFolderText());
     EXPECT_THROW_MSG(rt::TFileStream::Create(missing), rt::EFCreateError,
-                     "Cannot create file \"" + missing + "\". No such file or directory");
+                     "Cannot create file \"" + missing + "\". " + vela::test::NoSuchFolderText());
     EXPECT_THROW(rt::TFileStream::OpenRead(dir.Path().string()), rt::EFOpenError);
 }
 
@@ -68,6 +68,7 @@ TEST(FileStream, WriteToAFullDeviceFails) {
 }
 
 TEST(FileStream, PathsAreProcessCodePageTextAndNamedInUtf8OnDisk) {
+    VELA_LINUX_ONLY("Windows names files in UTF-16 (PathsAreNamedInUtf16OnDisk)");
     vela::test::TempDir dir;
     const std::string path = dir.File("caf\xE9 \x80.bin");
     {
@@ -80,11 +81,28 @@ TEST(FileStream, PathsAreProcessCodePageTextAndNamedInUtf8OnDisk) {
     EXPECT_EQ(f.Size(), 3);
 }
 
+#if defined(_WIN32)
+TEST(FileStream, PathsAreNamedInUtf16OnDisk) {
+    vela::test::TempDir dir;
+    const std::string path = dir.File("caf") + "\xE9 \x80.bin";
+    {
+        auto f = rt::TFileStream::Create(path);
+        f.WriteBuffer("abc", 3);
+        f.Close();
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / L"caf\u00E9 \u20AC.bin"));
+    auto f = rt::TFileStream::OpenRead(path);
+    EXPECT_EQ(f.Size(), 3);
+}
+#endif
+
 // "?" is what the process code page makes of a character it lacks, so a path
 // holding one is refused rather than taken for the file of that name.
 TEST(FileStream, PathsHoldingAQuestionMarkAreRefused) {
     vela::test::TempDir dir;
+#if !defined(_WIN32) // no Windows file name holds "?"
     vela::test::WriteFileBytes(dir.File("??????.xml"), "<a/>");
+#endif
     const std::string reason = rt::OsErrorMessage(rt::os::kInvalidNameError);
     EXPECT_EQ(reason,
               "A file name cannot hold \"?\" (the code page's mark for a character it lacks)");
@@ -93,13 +111,16 @@ TEST(FileStream, PathsHoldingAQuestionMarkAreRefused) {
                      "Cannot open file \"" + existing + "\". " + reason);
     EXPECT_THROW_MSG(rt::TFileStream::Create(existing), rt::EFCreateError,
                      "Cannot create file \"" + existing + "\". " + reason);
+#if !defined(_WIN32)
     EXPECT_EQ(vela::test::ReadFileBytes(existing), "<a/>");
+#endif
     const std::string fresh = dir.File("what?.xml");
     EXPECT_THROW_MSG(rt::TFileStream::Create(fresh), rt::EFCreateError,
                      "Cannot create file \"" + fresh + "\". " + reason);
     EXPECT_FALSE(std::filesystem::exists(fresh));
 }
 
+#if !defined(_WIN32) // the failing close is a seam in front of Linux close(2)
 TEST(FileStream, FailedCloseIsAWriteErrorWithThePathAndTheOsText) {
     vela::test::TempDir dir;
     const std::string path = dir.File("held.bin");
@@ -120,8 +141,10 @@ TEST(FileStream, DestructorDropsAFailedClose) {
     EXPECT_NO_THROW({ auto f = rt::TFileStream::Create(dir.File("dropped.bin")); });
     EXPECT_EQ(failing.Failures(), 1);
 }
+#endif
 
 TEST(FullPath, JoinsTheCurrentFolderAndKeepsParentSteps) {
+    VELA_LINUX_ONLY("Windows takes parent steps out (FullPath.IsTheOsFullPathName)");
     const std::string cwd = std::filesystem::current_path().string();
     const struct {
         std::string path;
@@ -143,6 +166,7 @@ TEST(FullPath, JoinsTheCurrentFolderAndKeepsParentSteps) {
 
 // Taking "nodir/.." back by text would show a file that exists.
 TEST(FileStream, MessagesShowParentStepsAsGiven) {
+    VELA_LINUX_ONLY("Windows itself takes \"nodir/..\" back by text when it opens a file");
     vela::test::TempDir dir;
     vela::test::WriteFileBytes(dir.File("x.xml"), "<a/>");
     const std::string path = dir.File("nodir/../x.xml");
@@ -151,5 +175,27 @@ TEST(FileStream, MessagesShowParentStepsAsGiven) {
     EXPECT_THROW_MSG(rt::TFileStream::Create(path), rt::EFCreateError,
                      "Cannot create file \"" + path + "\". No such file or directory");
 }
+
+#if defined(_WIN32)
+// Windows resolves "." and ".." by text when it opens a file, so the full path
+// a message shows is the one the OS opened.
+TEST(FullPath, IsTheOsFullPathName) {
+    const std::string cwd = std::filesystem::current_path().string();
+    const std::string drive = cwd.substr(0, 2);
+    const struct {
+        std::string path;
+        std::string expected;
+    } cases[] = {
+        {"/a/b/../c/./d", drive + "\\a\\c\\d"}, {"/a//b/", drive + "\\a\\b\\"},
+        {"C:\\x\\..\\y.xml", "C:\\y.xml"},      {"x.xml", cwd + "\\x.xml"},
+        {"./nodir/../x.xml", cwd + "\\x.xml"},  {"", cwd + "\\"},
+        {"what?.xml", cwd + "\\what?.xml"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(rt::os::FullPath(c.path), c.expected);
+    }
+}
+#endif
 
 } // namespace

@@ -1,3 +1,6 @@
+// Linux only: there is no close(2) to interpose on Windows, where the tests
+// that use it are left out.
+#if !defined(_WIN32)
 #include "support/failing_close.h"
 
 #include <atomic>
@@ -74,3 +77,5 @@ extern "C" int close(int fd) {
     errno = failingError;
     return -1;
 }
+
+#endif

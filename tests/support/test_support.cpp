@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include "runtime/file_stream.h"
+
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -34,5 +36,43 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
+
+#if defined(_WIN32)
+// ERROR_FILE_NOT_FOUND and ERROR_PATH_NOT_FOUND; the texts are the OS's.
+std::string NoSuchFileText() {
+    return rt::OsErrorMessage(2);
+}
+std::string NoSuchFolderText() {
+    return rt::OsErrorMessage(3);
+}
+std::string NativeSeparators(std::string path) {
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
+}
+std::vector<std::string> WaitingProgram() {
+    return {VELA_WAIT_PROBE_PATH, "60"};
+}
+std::vector<std::string> EndingProgram() {
+    return {VELA_WAIT_PROBE_PATH, "0"};
+}
+#else
+std::string NoSuchFileText() {
+    return "No such file or directory";
+}
+std::string NoSuchFolderText() {
+    return "No such file or directory";
+}
+std::string NativeSeparators(std::string path) {
+    return path;
+}
+std::vector<std::string> WaitingProgram() {
+    return {"sleep", "60"};
+}
+std::vector<std::string> EndingProgram() {
+    return {"true"};
+}
+#endif
 
 } // namespace vela::test

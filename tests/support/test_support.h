@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // Expects `statement` to raise exactly the error kind `Kind` with the message
 // `expected` (compared as whole texts).
@@ -20,6 +21,14 @@
             EXPECT_EQ(error_.Message(), std::string(expected));                                    \
         }                                                                                          \
     } while (0)
+
+// Skips the rest of a test on Windows, where what it checks does not exist
+// or cannot be brought about; `reason` says which.
+#if defined(_WIN32)
+#define VELA_LINUX_ONLY(reason) GTEST_SKIP() << "Linux only: " << (reason)
+#else
+#define VELA_LINUX_ONLY(reason) static_cast<void>(0)
+#endif
 
 namespace vela::test {
 
@@ -45,6 +54,30 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+/// The OS's text, as messages show it, for a file that does not exist and
+/// for a path through a folder that does not exist: one text on Linux, two
+/// on Windows.
+std::string NoSuchFileText();
+std::string NoSuchFolderText();
+
+/// `path` with the separator the OS's full paths use: unchanged on Linux,
+/// every "/" as "\\" on Windows.
+std::string NativeSeparators(std::string path);
+
+/// A program that waits a minute and one that ends at once with exit code
+/// 0, as arguments for TChildProcess::Start: other processes for tests to
+/// watch and end.
+std::vector<std::string> WaitingProgram();
+std::vector<std::string> EndingProgram();
+
+/// The exit code TChildProcess::Kill leaves: -9 (SIGKILL) on Linux, 1 on
+/// Windows.
+#if defined(_WIN32)
+inline constexpr int kKilledExitCode = 1;
+#else
+inline constexpr int kKilledExitCode = -9;
+#endif
 
 /// Whole-file read and write, bytes unchanged.
 std::string ReadFileBytes(const std::string& path);

@@ -93,8 +93,8 @@ TEST_F(RuzxmlBinary, DumpListsTypedValuesWithTheirKinds) {
 TEST_F(RuzxmlBinary, FailuresNameTheFileConcerned) {
     Write("doc.xml", "<root a='1'>x</root>");
     ExpectRun(Run({"binary", "doc.xml", "-o", "no/doc.bin"}), 1, "",
-              "no/doc.bin: EFCreateError: Cannot create file \"" + Absolute("no/doc.bin") +
-                  "\". No such file or directory\n");
+              "no/doc.bin: EFCreateError: Cannot create file \"" + Absolute("no/doc.bin") + "\". " +
+                  NoSuchFolderText() + "\n");
     ExpectRun(Run({"binary", "doc.xml", "-o", "doc.bin"}), 0, "", "");
     const std::string image = Read("doc.bin");
     Write("cut.bin", image.substr(0, image.size() - 3));
@@ -104,6 +104,7 @@ TEST_F(RuzxmlBinary, FailuresNameTheFileConcerned) {
 // File names come in as UTF-8 and are the UTF-8 names on disk; messages show
 // them in the process code page, as every text of the library.
 TEST_F(RuzxmlBinary, NonAsciiFileNamesAreTheNamesOnDisk) {
+    VELA_LINUX_ONLY("file names in UTF-8");
     Write("caf\xC3\xA9.xml", "<root a='1'>x</root>");
     ExpectRun(Run({"binary", "caf\xC3\xA9.xml", "-o", "na\xC3\xAFve.bin"}), 0, "", "");
     EXPECT_TRUE(std::filesystem::exists(dir_.Path() / "na\xC3\xAFve.bin"));

@@ -22,8 +22,8 @@ TEST_F(RuzxmlCheck, EachFailingFileGetsOneLineWithKindMessageAndPosition) {
               "",
               "tag.xml: Exception: Text \"a\" expected at [1:6]\n"
               "missing.xml: EFOpenError: Cannot open file \"" +
-                  Absolute("missing.xml") +
-                  "\". No such file or directory\n"
+                  Absolute("missing.xml") + "\". " + NoSuchFileText() +
+                  "\n"
                   "line2.xml: Exception: Name must start with letter or \"_\" at [2:2]\n"
                   "encoding.xml: Exception: Encoding \"klingon\" is not supported by "
                   "VidozaDUR\n");
@@ -39,6 +39,7 @@ TEST_F(RuzxmlCheck, AFolderIsAFileThatDoesNotLoad) {
 }
 
 TEST_F(RuzxmlCheck, RunningOutOfMemoryIsAFailureLineNotACrash) {
+    VELA_LINUX_ONLY("runs sh for ulimit");
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
 #else

@@ -38,8 +38,8 @@ TEST_F(RuzxmlFormat, KeepWhitespaceKeepsTheTextAsReadAndAddsNoLayout) {
 TEST_F(RuzxmlFormat, FailuresNameTheFileConcerned) {
     Write("doc.xml", kConfig);
     ExpectRun(Run({"format", "doc.xml", "-o", "no/out.xml"}), 1, "",
-              "no/out.xml: EFCreateError: Cannot create file \"" + Absolute("no/out.xml") +
-                  "\". No such file or directory\n");
+              "no/out.xml: EFCreateError: Cannot create file \"" + Absolute("no/out.xml") + "\". " +
+                  NoSuchFolderText() + "\n");
     Write("bad.xml", "<a><b></a>");
     ExpectRun(Run({"format", "bad.xml", "-o", "out.xml"}), 1, "",
               "bad.xml: Exception: Text \"b\" expected at [1:9]\n");

@@ -23,7 +23,7 @@ protected:
     std::string Read(const std::string& name) const { return ReadFileBytes(dir_.File(name)); }
     /// The folder's absolute path as the program sees it, links resolved.
     std::string Absolute(const std::string& name) const {
-        return (std::filesystem::canonical(dir_.Path()) / name).string();
+        return NativeSeparators((std::filesystem::canonical(dir_.Path()) / name).string());
     }
 
     /// Runs ruzxml with `args`, in the folder.

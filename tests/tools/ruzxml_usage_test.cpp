@@ -56,8 +56,8 @@ TEST_F(RuzxmlUsage, OptionsMayStandAnywhereAndDoubleDashEndsThem) {
     ExpectRun(Run({"check", "--", "-dash.xml", "a.xml"}), 0, "", "");
     // A lone "-" is a file name, not an option.
     ExpectRun(Run({"check", "-"}), 1, "",
-              "-: EFOpenError: Cannot open file \"" + Absolute("-") +
-                  "\". No such file or directory\n");
+              "-: EFOpenError: Cannot open file \"" + Absolute("-") + "\". " + NoSuchFileText() +
+                  "\n");
 }
 
 } // namespace

@@ -197,9 +197,9 @@ TEST(BinaryStreams, WriteBinaryToFileReplacesTheFileWithTheImage) {
 
 TEST(BinaryStreams, WriteBinaryToFileReportsAFileThatCannotBeCreated) {
     vela::test::TempDir dir;
-    const std::string path = dir.File("missing/doc.bin");
+    const std::string path = vela::test::NativeSeparators(dir.File("missing/doc.bin"));
     EXPECT_THROW_MSG(RichDocument()->WriteBinaryToFile(path, 0), rt::EFCreateError,
-                     "Cannot create file \"" + path + "\". " + rt::OsErrorMessage(ENOENT));
+                     "Cannot create file \"" + path + "\". " + vela::test::NoSuchFolderText());
 }
 
 } // namespace

@@ -41,8 +41,10 @@ TEST(ParserLoad, AnEmptyFileIsAnEmptyDocument) {
 
 TEST(ParserLoad, AFileThatCannotBeOpenedNamesItsAbsolutePath) {
     const std::string relative = "no-such-folder/config.xml";
-    const std::string absolute = (std::filesystem::current_path() / relative).string();
-    const std::string message = "Cannot open file \"" + absolute + "\". No such file or directory";
+    const std::string absolute =
+        vela::test::NativeSeparators((std::filesystem::current_path() / relative).string());
+    const std::string message =
+        "Cannot open file \"" + absolute + "\". " + vela::test::NoSuchFolderText();
     EXPECT_THROW_MSG(OpenXmlDocumentFile(relative), rt::EFOpenError, message);
     Ref<IXmlDocument> doc = LoadXml("<keep/>");
     EXPECT_THROW_MSG(doc->ReadFromFile(relative), rt::EFOpenError, message);

@@ -128,12 +128,13 @@ TEST(WriteToFile, ReplacesAnExistingFile) {
 
 TEST(WriteToFile, AFileThatCannotBeCreated) {
     TempDir dir;
-    const std::string path = dir.File("missing/out.xml");
+    const std::string path = vela::test::NativeSeparators(dir.File("missing/out.xml"));
     EXPECT_THROW_MSG(WorkedExample()->WriteToFile(path), rt::EFCreateError,
-                     "Cannot create file \"" + path + "\". " + rt::OsErrorMessage(ENOENT));
+                     "Cannot create file \"" + path + "\". " + vela::test::NoSuchFolderText());
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "missing"));
 }
 
+#if !defined(_WIN32) // the failing close is a seam in front of Linux close(2)
 // A write the file system reports only at the close (a quota, a network
 // file system) fails the save like a write that fails at once.
 TEST(WriteToFile, AFailedCloseIsAWriteErrorInBothForms) {
@@ -156,6 +157,7 @@ TEST(WriteToFile, AFailedCloseIsAWriteErrorInBothForms) {
         EXPECT_EQ(failing.Failures(), 1);
     }
 }
+#endif
 
 // A destination that stops taking bytes (a full disk) fails the save, at
 // whichever flush meets it; what it took is the start of the document, each

@@ -1,4 +1,5 @@
-// Standard output on Linux.
+// Standard output, the same on every platform: the console log is one more
+// writer to the standard channel.
 #include "runtime/console.h"
 
 #include "runtime/std_channels.h"

@@ -1,0 +1,255 @@
+// Child processes on Windows: CreateProcessW with both output pipes drained
+// by turns while we wait on the process handle, so that a child filling one
+// pipe while we wait on the other can never deadlock.
+#include "runtime/child_process.h"
+
+#include "runtime/exception.h"
+#include "runtime/file_stream.h"
+#include "runtime/format.h"
+#include "runtime/os_file.h"
+#include "runtime/windows/os_text.h"
+
+#include <algorithm>
+
+namespace rt {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// How often output is collected while nothing else happens.
+constexpr DWORD kPollMillis = 5;
+
+void CloseOsHandle(HANDLE& handle) noexcept {
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE)
+        ::CloseHandle(handle);
+    handle = nullptr;
+}
+
+// Reads what is in the pipe now; closes our end once the writers are gone.
+void ReadAvailable(HANDLE& pipe, std::string& into) noexcept {
+    char buffer[65536];
+    while (pipe != nullptr) {
+        DWORD available = 0;
+        if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) {
+            CloseOsHandle(pipe);
+            return;
+        }
+        if (available == 0)
+            return;
+        DWORD done = 0;
+        if (!::ReadFile(pipe, buffer, std::min<DWORD>(available, sizeof buffer), &done, nullptr) ||
+            done == 0) {
+            CloseOsHandle(pipe);
+            return;
+        }
+        try {
+            into.append(buffer, done);
+        } catch (...) {
+            // Out of memory for the output: keep what we have.
+        }
+    }
+}
+
+// One argument as the C run time of the child splits it back: quoted when it
+// is empty or holds a blank, tab or quote; a quote is escaped with a
+// backslash, and so are the backslashes before a quote or the closing quote.
+void AppendQuoted(std::wstring& line, const std::wstring& arg) {
+    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        line += arg;
+        return;
+    }
+    line.push_back(L'"');
+    std::size_t backslashes = 0;
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        line.push_back(c);
+    }
+    line.append(backslashes * 2, L'\\');
+    line.push_back(L'"');
+}
+
+std::string StartFailure(const std::string& program, int error) {
+    return Format("Cannot start process \"%s\". %s", {program, OsErrorMessage(error)});
+}
+
+} // namespace
+
+struct TChildProcess::State {
+    HANDLE process = nullptr;
+    DWORD pid = 0;
+    HANDLE out = nullptr;
+    HANDLE err = nullptr;
+    bool reaped = false;
+    int exitCode = 0;
+    std::string stdOut;
+    std::string stdErr;
+
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+
+    ~State() {
+        if (process != nullptr && !reaped) {
+            ::TerminateProcess(process, 1);
+            ::WaitForSingleObject(process, INFINITE);
+        }
+        CloseOsHandle(process);
+        CloseOsHandle(out);
+        CloseOsHandle(err);
+    }
+
+    bool Reap(DWORD millis) noexcept {
+        if (reaped)
+            return true;
+        if (::WaitForSingleObject(process, millis) != WAIT_OBJECT_0)
+            return false;
+        DWORD code = 0;
+        exitCode = ::GetExitCodeProcess(process, &code) ? static_cast<int>(code) : -1;
+        reaped = true;
+        // Everything the child wrote is in the pipes by now. A grandchild that
+        // kept the pipes open does not hold us up: take what is there.
+        ReadAvailable(out, stdOut);
+        ReadAvailable(err, stdErr);
+        return true;
+    }
+
+    template <class Done>
+    void Pump(Clock::time_point deadline, Done done) {
+        for (;;) {
+            ReadAvailable(out, stdOut);
+            ReadAvailable(err, stdErr);
+            if (reaped || done())
+                return;
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0)
+                return;
+            const DWORD wait =
+                left.count() < kPollMillis ? static_cast<DWORD>(left.count()) : kPollMillis;
+            if (Reap(wait))
+                return;
+        }
+    }
+};
+
+TChildProcess::TChildProcess(std::unique_ptr<State> state) noexcept : state_(std::move(state)) {}
+TChildProcess::TChildProcess(TChildProcess&& other) noexcept = default;
+TChildProcess& TChildProcess::operator=(TChildProcess&& other) noexcept = default;
+TChildProcess::~TChildProcess() = default;
+
+TChildProcess TChildProcess::Start(const std::vector<std::string>& args,
+                                   const std::string& workDir) {
+    if (args.empty() || args[0].empty())
+        Raise<Exception>("Cannot start process \"%s\". %s", {"", "No program given"});
+    std::wstring line;
+    for (const std::string& arg : args) {
+        if (!line.empty())
+            line.push_back(L' ');
+        AppendQuoted(line, os::AnsiToOsText(arg));
+    }
+    return StartCommandLine(args[0], os::OsTextToAnsi(line), workDir);
+}
+
+TChildProcess TChildProcess::StartCommandLine(const std::string& program,
+                                              const std::string& commandLine,
+                                              const std::string& workDir) {
+    if (program.empty())
+        Raise<Exception>("Cannot start process \"%s\". %s", {"", "No program given"});
+    auto state = std::make_unique<State>();
+
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE outWrite = nullptr;
+    HANDLE errWrite = nullptr;
+    if (!::CreatePipe(&state->out, &outWrite, &inherit, 0))
+        throw Exception(StartFailure(program, os::LastError()));
+    if (!::CreatePipe(&state->err, &errWrite, &inherit, 0)) {
+        const int error = os::LastError();
+        CloseOsHandle(outWrite);
+        throw Exception(StartFailure(program, error));
+    }
+    // Our ends stay ours: a child holding them would keep the pipes open.
+    ::SetHandleInformation(state->out, HANDLE_FLAG_INHERIT, 0);
+    ::SetHandleInformation(state->err, HANDLE_FLAG_INHERIT, 0);
+    HANDLE input = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                 OPEN_EXISTING, 0, nullptr);
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input;
+    startup.hStdOutput = outWrite;
+    startup.hStdError = errWrite;
+
+    // A program named with a folder is started from that file; a bare name
+    // is looked up as the OS looks up commands (beside us, then PATH).
+    const std::wstring application = os::AnsiToOsText(program);
+    const bool bare = program.find_first_of("/\\") == std::string::npos;
+    std::wstring mutableLine = os::AnsiToOsText(commandLine);
+    const std::wstring folder = os::AnsiToOsText(workDir);
+    // Detached: the child gets no console of its own. Its output goes to our
+    // pipes anyway, and a console host started for it could outlive a child
+    // we end and keep the pipes of whoever started us open.
+    PROCESS_INFORMATION info{};
+    const BOOL started = ::CreateProcessW(
+        bare ? nullptr : application.c_str(), mutableLine.data(), nullptr, nullptr, TRUE,
+        DETACHED_PROCESS, nullptr, workDir.empty() ? nullptr : folder.c_str(), &startup, &info);
+    const int error = started ? 0 : os::LastError();
+    CloseOsHandle(outWrite);
+    CloseOsHandle(errWrite);
+    CloseOsHandle(input);
+    if (!started)
+        throw Exception(StartFailure(program, error));
+    ::CloseHandle(info.hThread);
+    state->process = info.hProcess;
+    state->pid = info.dwProcessId;
+    return TChildProcess(std::move(state));
+}
+
+std::int32_t TChildProcess::Pid() const noexcept {
+    return state_ ? static_cast<std::int32_t>(state_->pid) : -1;
+}
+
+std::optional<int> TChildProcess::WaitForExit(std::chrono::milliseconds timeout) {
+    if (!state_)
+        return std::nullopt;
+    state_->Pump(Clock::now() + timeout, [] { return false; });
+    if (!state_->reaped)
+        return std::nullopt;
+    return state_->exitCode;
+}
+
+bool TChildProcess::WaitForStdOut(std::string_view text, std::chrono::milliseconds timeout) {
+    if (!state_)
+        return false;
+    auto found = [&] { return state_->stdOut.find(text) != std::string::npos; };
+    state_->Pump(Clock::now() + timeout, found);
+    return found();
+}
+
+void TChildProcess::Kill() noexcept {
+    // The handle keeps the process object: its id names no other process.
+    // Exit code 1, as when a user ends a process from the task list.
+    if (state_ && state_->process != nullptr && !state_->reaped)
+        ::TerminateProcess(state_->process, 1);
+}
+
+void TChildProcess::CloseStdOut() noexcept {
+    if (state_)
+        CloseOsHandle(state_->out);
+}
+
+const std::string& TChildProcess::StdOut() const noexcept {
+    static const std::string none;
+    return state_ ? state_->stdOut : none;
+}
+
+const std::string& TChildProcess::StdErr() const noexcept {
+    static const std::string none;
+    return state_ ? state_->stdErr : none;
+}
+
+} // namespace rt

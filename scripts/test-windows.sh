@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The Windows build: compiles and links the program, ruzxml, the library and
+# the tests with mingw-w64 for x86_64 and for i686 (the host's 32-bit
+# platform), runs the x86_64 tests under Wine, and runs the x86_64 program
+# under Wine on the bundled loadDemo configuration: its data file must be the
+# 1174-byte packet, byte for byte the one the Linux program writes.
+#
+# Installs the cross compilers and Wine when they are missing (Debian). Wine
+# runs in a fresh prefix in a temporary folder, without a display, and the
+# prefix goes when the script ends. The i686 programs are not run: the
+# kernels this runs on need a 32-bit Wine and multiarch for that.
+#
+#   bash scripts/test-windows.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+start=$(date +%s)
+step() { echo "==== windows: $1 (at $(($(date +%s) - start)) s)"; }
+
+step "tools"
+need=()
+command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || need+=(g++-mingw-w64-x86-64)
+command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1 || need+=(g++-mingw-w64-i686)
+command -v wine >/dev/null 2>&1 || need+=(wine64 wine)
+[ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+bash scripts/setup.sh "${need[@]}"
+
+# A Wine of our own: created fresh, no display, no desktop integration, no
+# downloads of Mono or Gecko, no debug chatter on the test output.
+work="$(mktemp -d)"
+export WINEPREFIX="$work/wine"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# Locale C: Wine's default user locale, United States English, whose ANSI
+# code page is Windows-1252 and whose time separator is the colon.
+export LC_ALL=C.UTF-8
+unset DISPLAY WAYLAND_DISPLAY
+cleanup() {
+    wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+step "build x86_64"
+cmake --preset win64 >/dev/null
+cmake --build --preset win64
+step "build i686 (compiled and linked only)"
+cmake --preset win32 >/dev/null
+cmake --build --preset win32
+for program in app/velapluginDemoCube.exe tools/ruzxml/ruzxml.exe; do
+    [ -f "build/win32/$program" ] || { echo "missing build/win32/$program" >&2; exit 1; }
+done
+
+step "Wine prefix"
+# The server first, and persistent: the services the prefix's start-up runs
+# live as long as it does. Started by a test program instead, they would
+# inherit ctest's output pipes and keep ctest waiting after the program has
+# ended. Every test program then starts without starting a server.
+mkdir -p "$WINEPREFIX"
+wineserver -p
+wineboot -i </dev/null >/dev/null 2>&1
+
+step "x86_64 tests under Wine"
+ctest --preset win64 -j2
+
+step "x86_64 program under Wine on the demo configuration"
+mkdir -p "$work/demo"
+status=0
+output="$(cd "$work/demo" &&
+    wine "$root/build/win64/app/velapluginDemoCube.exe" "configFile=$root/examples/loadDemo.xml")" ||
+    status=$?
+printf '%s\n' "$output"
+if [ "$status" -ne 0 ]; then
+    echo "the program ended with exit code $status" >&2
+    exit 1
+fi
+packet="$work/demo/demoCube.xml"
+size=$(wc -c <"$packet")
+if [ "$size" -ne 1174 ]; then
+    echo "the data file has $size bytes, not 1174" >&2
+    exit 1
+fi
+# The Linux program's packet, when the Linux build is there (CI builds it
+# first).
+if [ -x build/default/app/velapluginDemoCube ]; then
+    mkdir -p "$work/linux"
+    (cd "$work/linux" && "$root/build/default/app/velapluginDemoCube" \
+        "configFile=$root/examples/loadDemo.xml" >/dev/null)
+    cmp "$packet" "$work/linux/demoCube.xml"
+    echo "data file: 1174 bytes, the same as the Linux program's"
+else
+    echo "data file: 1174 bytes"
+fi
+step "done"
