@@ -4,7 +4,6 @@
 
 #include "xml/xml_library.h"
 
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -59,9 +58,7 @@ Ref<TXmlText> TXmlText::CreateString(TXmlNameTable* table, std::string_view text
     if (text.size() <= rt::Variant::kInlineTextCapacity)
         return Create(table, rt::Variant::String(text));
     return MakeNode<TXmlText>(table, [&](void* block, TXmlNameTable* t) {
-        TXmlHeap& heap = t->Heap();
-        auto* data = static_cast<char*>(heap.Allocate(text.size()));
-        std::memcpy(data, text.data(), text.size());
+        char* data = t->Heap().CopyOf(text);
         // Cannot throw from here on.
         return new (block) TXmlText(t, THeapString{data, text.size()});
     });
@@ -72,8 +69,7 @@ void TXmlText::SetString(std::string_view text) {
         SetValue(rt::Variant::String(text));
         return;
     }
-    auto* data = static_cast<char*>(Heap().Allocate(text.size()));
-    std::memcpy(data, text.data(), text.size());
+    char* data = Heap().CopyOf(text);
     DropValue();
     heapString_ = THeapString{data, text.size()};
     classBits_ = kHeapString;

@@ -108,6 +108,12 @@ void* TXmlHeap::Carve(std::size_t size) {
     return block;
 }
 
+char* TXmlHeap::CopyOf(std::string_view text) {
+    auto* data = static_cast<char*>(Allocate(text.size()));
+    std::memcpy(data, text.data(), text.size());
+    return data;
+}
+
 void TXmlHeap::Free(void* block, std::size_t size) noexcept {
     size = RoundUp(std::max(size, sizeof(FreeBlock)), kGrain);
     if (!kCarve || size > kLargest) {
@@ -144,11 +150,7 @@ void TXmlHeap::ReleaseChunks() noexcept {
 }
 
 void THeapChars::Assign(TXmlHeap& heap, std::string_view text) {
-    char* data = nullptr;
-    if (!text.empty()) {
-        data = static_cast<char*>(heap.Allocate(text.size()));
-        std::memcpy(data, text.data(), text.size());
-    }
+    char* data = text.empty() ? nullptr : heap.CopyOf(text);
     Release(heap);
     data_ = data;
     size_ = text.size();

@@ -43,6 +43,9 @@ public:
     /// last block takes the heap with it, and the heap's table reference.
     void Free(void* block, std::size_t size) noexcept;
 
+    /// A block of `text.size()` bytes holding a copy of `text`.
+    char* CopyOf(std::string_view text);
+
     /// Constructs a T in a block of this heap.
     template <class T, class... Args>
     T* Make(Args&&... args) {
