@@ -16,5 +16,11 @@ inline constexpr std::size_t kLargePageSize = std::size_t{2} << 20;
 void* AllocateRegion(std::size_t size) noexcept;
 /// Gives back a region AllocateRegion returned, with the same size.
 void FreeRegion(void* region, std::size_t size) noexcept;
+/// Tells the system that the contents of a region are no longer needed
+/// while the region itself is kept: where the platform allows, its pages may
+/// be taken back under memory pressure, and the region reads as zeros or as
+/// its old contents when it is used again. Either is fine for a caller that
+/// writes before it reads.
+void ForgetRegionContents(void* region, std::size_t size) noexcept;
 
 } // namespace rt::os

@@ -2,10 +2,14 @@
 
 #include "runtime/os_memory.h"
 #include "xml/internal/name_table.h"
+#include "xml/xml_library.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
+#include <mutex>
+#include <utility>
 
 namespace ruz {
 
@@ -34,7 +38,61 @@ constexpr std::size_t RoundUp(std::size_t size, std::size_t grain) noexcept {
     return (size + grain - 1) / grain * grain;
 }
 
+// Regions of freed documents, kept for the next ones: a host that loads a
+// large document again and again would otherwise pay the system for clearing
+// every page of it on every load, about a quarter of a load. The contents are
+// forgotten (the system may take the pages back under pressure), and the cap
+// bounds what an idle process keeps; TrimXmlMemory gives them all back.
+class TRegionCache {
+public:
+    static constexpr std::size_t kMostRegions = 64; // 128 MiB
+
+    void* Take() noexcept {
+        const std::lock_guard lock(mutex_);
+        return count_ > 0 ? regions_[--count_] : nullptr;
+    }
+
+    /// False when the cache is full: the caller frees the region.
+    bool Keep(void* region) noexcept {
+        {
+            const std::lock_guard lock(mutex_);
+            if (count_ == kMostRegions)
+                return false;
+            regions_[count_++] = region;
+        }
+        rt::os::ForgetRegionContents(region, kRegionSize);
+        return true;
+    }
+
+    void Trim() noexcept {
+        std::array<void*, kMostRegions> regions;
+        std::size_t count;
+        {
+            const std::lock_guard lock(mutex_);
+            regions = regions_;
+            count = std::exchange(count_, 0);
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            rt::os::FreeRegion(regions[i], kRegionSize);
+    }
+
+private:
+    std::mutex mutex_;
+    std::array<void*, kMostRegions> regions_{};
+    std::size_t count_ = 0;
+};
+
+// Never destroyed: heaps may be freed by static destructors of other units.
+TRegionCache& Regions() {
+    static auto* cache = new TRegionCache;
+    return *cache;
+}
+
 } // namespace
+
+void TrimXmlMemory() noexcept {
+    Regions().Trim();
+}
 
 struct TXmlHeap::Chunk {
     Chunk* next;
@@ -90,7 +148,9 @@ void* TXmlHeap::Carve(std::size_t size) {
     std::size_t chunkSize = nextChunkSize_ ? nextChunkSize_ : kFirstChunk;
     void* raw;
     if (chunkSize >= kRegionSize) {
-        raw = rt::os::AllocateRegion(chunkSize);
+        raw = Regions().Take();
+        if (!raw)
+            raw = rt::os::AllocateRegion(chunkSize);
         if (!raw)
             throw std::bad_alloc();
     } else {
@@ -139,9 +199,10 @@ void TXmlHeap::Discard() noexcept {
 void TXmlHeap::ReleaseChunks() noexcept {
     while (Chunk* chunk = chunks_) {
         chunks_ = chunk->next;
-        if (chunk->size >= kRegionSize)
-            rt::os::FreeRegion(chunk, chunk->size);
-        else
+        if (chunk->size >= kRegionSize) {
+            if (!Regions().Keep(chunk))
+                rt::os::FreeRegion(chunk, chunk->size);
+        } else
             ::operator delete(chunk);
     }
     next_ = end_ = nullptr;

@@ -22,4 +22,9 @@ Ref<IXmlDocument> OpenXmlDocumentFile(const std::string& path);
 bool GetDefaultKeepWhitespace() noexcept;
 void SetDefaultKeepWhitespace(bool keep) noexcept;
 
+/// Gives back to the system the memory the library keeps from freed
+/// documents to make the next ones faster (at most 128 MiB; on Linux the
+/// system may also reclaim it by itself when memory runs short).
+void TrimXmlMemory() noexcept;
+
 } // namespace ruz

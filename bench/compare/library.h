@@ -55,6 +55,9 @@ public:
     virtual std::size_t Save() = 0;
     /// Frees the held document; nothing when there is none.
     virtual void Free() = 0;
+    /// Gives back what the library keeps from freed documents for the next
+    /// ones, so that the memory a load takes is counted in full.
+    virtual void ReleaseCaches() {}
 };
 
 using TLibraryFactory = std::unique_ptr<TLibrary> (*)();

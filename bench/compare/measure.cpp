@@ -87,6 +87,7 @@ void Measure(std::vector<TRun>& all, const TRounds& rounds, const std::string& p
         run.library->Free();
     }
     for (TRun& run : runs) {
+        run.library->ReleaseCaches();
         Settle();
         alloc::Start();
         run.library->Load(run.input);

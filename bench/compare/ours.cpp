@@ -46,6 +46,7 @@ public:
     }
 
     void Free() override { document_ = nullptr; }
+    void ReleaseCaches() override { ruz::TrimXmlMemory(); }
 
 protected:
     ruz::Ref<ruz::IXmlDocument> document_;

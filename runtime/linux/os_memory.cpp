@@ -22,4 +22,10 @@ void FreeRegion(void* region, std::size_t size) noexcept {
     std::free(region);
 }
 
+void ForgetRegionContents(void* region, std::size_t size) noexcept {
+    // Lazily freed: pages the system does not reclaim in the meantime are
+    // used again without the fault and clearing a fresh page costs.
+    ::madvise(region, size, MADV_FREE);
+}
+
 } // namespace rt::os

@@ -15,4 +15,11 @@ void FreeRegion(void* region, std::size_t size) noexcept {
     ::_aligned_free(region);
 }
 
+// The regions are blocks of the C heap, whose pages the system cannot be told
+// about one by one: they simply stay as they are.
+void ForgetRegionContents(void* region, std::size_t size) noexcept {
+    static_cast<void>(region);
+    static_cast<void>(size);
+}
+
 } // namespace rt::os

@@ -121,3 +121,30 @@ TEST(NodeHeap, LongParsedTextsBehaveAsStringValues) {
 }
 
 } // namespace
+
+namespace {
+
+// The large regions of a freed document serve the next one with whatever
+// they held: a reload must read only what it wrote, before and after the
+// kept regions are given back.
+TEST(NodeHeap, ALargeDocumentLoadsTheSameOnReusedRegions) {
+    std::string markup = "<r>";
+    for (int i = 0; i < 60000; ++i) // several megabytes of nodes
+        markup += "<e n='" + std::to_string(i) + "' s='a value longer than fourteen'>text " +
+                  std::to_string(i) + " beyond fourteen bytes</e>";
+    markup += "</r>";
+    std::string first;
+    for (int round = 0; round < 3; ++round) {
+        if (round == 2)
+            TrimXmlMemory();
+        Ref<IXmlDocument> doc = NewXmlDocument();
+        doc->ReadFromString(markup);
+        const std::string saved = doc->MarkupText();
+        if (round == 0)
+            first = saved;
+        EXPECT_EQ(saved, first) << "round " << round;
+        EXPECT_EQ(doc->DocumentElement()->ChildList()->ItemCount(), 60000);
+    }
+}
+
+} // namespace
