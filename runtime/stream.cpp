@@ -3,7 +3,10 @@
 #include "runtime/exception.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace rt {
 
@@ -42,18 +45,41 @@ std::size_t SeekIn(std::size_t position, std::size_t size, std::int64_t offset, 
 }
 } // namespace
 
-TMemoryStream::TMemoryStream(std::string_view initial) : data_(initial.begin(), initial.end()) {}
+TMemoryStream::TMemoryStream(std::string_view initial) {
+    Write(initial.data(), initial.size());
+    position_ = 0;
+}
+
+TMemoryStream::~TMemoryStream() {
+    std::free(data_);
+}
+
+void TMemoryStream::Reserve(std::size_t needed) {
+    if (needed <= capacity_)
+        return;
+    // No object may be larger; asking the C heap would only fail later.
+    constexpr auto kLargest = static_cast<std::size_t>(PTRDIFF_MAX);
+    if (needed > kLargest)
+        throw std::bad_alloc();
+    const std::size_t capacity =
+        std::max({needed, std::min(capacity_ * 2, kLargest), std::size_t{256}});
+    void* data = std::realloc(data_, capacity);
+    if (!data)
+        throw std::bad_alloc();
+    data_ = static_cast<std::uint8_t*>(data);
+    capacity_ = capacity;
+}
 
 std::int64_t TMemoryStream::Seek(std::int64_t offset, SeekOrigin origin) {
-    position_ = SeekIn(position_, data_.size(), offset, origin);
+    position_ = SeekIn(position_, size_, offset, origin);
     return static_cast<std::int64_t>(position_);
 }
 
 std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
-    if (position_ >= data_.size())
+    if (position_ >= size_)
         return 0;
-    std::size_t n = std::min(count, data_.size() - position_);
-    std::memcpy(buffer, data_.data() + position_, n);
+    std::size_t n = std::min(count, size_ - position_);
+    std::memcpy(buffer, data_ + position_, n);
     position_ += n;
     return n;
 }
@@ -61,17 +87,16 @@ std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
 std::size_t TMemoryStream::Write(const void* buffer, std::size_t count) {
     if (count == 0)
         return 0;
-    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    if (count > SIZE_MAX - position_)
+        throw std::bad_alloc();
+    const std::size_t end = position_ + count;
+    Reserve(end);
     // A position beyond the end leaves a gap of zeros, as a file would.
-    if (position_ > data_.size())
-        data_.resize(position_);
-    // Overwrite what lies under the position, append the rest: appending
-    // copies once, where growing first would clear the new bytes too.
-    const std::size_t over = std::min(count, data_.size() - position_);
-    if (over > 0)
-        std::memcpy(data_.data() + position_, bytes, over);
-    data_.insert(data_.end(), bytes + over, bytes + count);
-    position_ += count;
+    if (position_ > size_)
+        std::memset(data_ + size_, 0, position_ - size_);
+    std::memcpy(data_ + position_, buffer, count);
+    size_ = std::max(size_, end);
+    position_ = end;
     return count;
 }
 

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace rt {
 
@@ -43,18 +42,28 @@ class TMemoryStream final : public TStream {
 public:
     TMemoryStream() = default;
     explicit TMemoryStream(std::string_view initial);
+    ~TMemoryStream() override;
 
-    std::int64_t Size() override { return static_cast<std::int64_t>(data_.size()); }
+    std::int64_t Size() override { return static_cast<std::int64_t>(size_); }
     std::int64_t Position() override { return static_cast<std::int64_t>(position_); }
     std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
     std::size_t Read(void* buffer, std::size_t count) override;
     std::size_t Write(const void* buffer, std::size_t count) override;
 
-    const std::vector<std::uint8_t>& Data() const noexcept { return data_; }
-    std::string DataString() const { return std::string(data_.begin(), data_.end()); }
+    std::string_view Data() const noexcept { return {reinterpret_cast<const char*>(data_), size_}; }
+    std::string DataString() const { return std::string(Data()); }
 
 private:
-    std::vector<std::uint8_t> data_;
+    /// Room for at least `needed` bytes; raises std::bad_alloc.
+    void Reserve(std::size_t needed);
+
+    // From the C heap's realloc rather than a vector: a large buffer then
+    // grows by remapping its pages, neither copying them nor clearing fresh
+    // ones for a copy, which is most of the cost of saving a large document
+    // into memory.
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
     std::size_t position_ = 0;
 };
 

@@ -36,6 +36,23 @@ TEST(MemoryStream, WritesOverwriteThenAppendAndLeaveZerosInAGap) {
     EXPECT_EQ(s.Position(), 10);
 }
 
+// Growing keeps what was written, however many times the buffer moves; a
+// write the address space cannot hold fails without touching the stream.
+TEST(MemoryStream, GrowsKeepingItsBytesAndRefusesAnImpossibleSize) {
+    rt::TMemoryStream s;
+    std::string expected;
+    for (int i = 0; i < 100000; ++i) {
+        const std::string piece = std::to_string(i) + ",";
+        s.WriteBuffer(piece.data(), piece.size());
+        expected += piece;
+    }
+    EXPECT_EQ(s.Data(), expected);
+    s.Seek(INT64_MAX, rt::SeekOrigin::Begin);
+    EXPECT_THROW(s.WriteBuffer("x", 1), std::bad_alloc);
+    EXPECT_EQ(s.Size(), static_cast<std::int64_t>(expected.size()));
+    EXPECT_EQ(s.Data(), expected);
+}
+
 TEST(FileStream, CreateWriteReopenRead) {
     vela::test::TempDir dir;
     std::string path = dir.File("a.bin");
