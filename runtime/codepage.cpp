@@ -57,8 +57,9 @@ struct DerivedTables {
     const SingleByteCodePage* ansi = nullptr;
     std::array<std::array<char, 256>, kSingleByteCodePages.size()> toAnsi{};
     std::array<std::array<char, 256>, kSingleByteCodePages.size()> fromAnsi{};
-    /// Process-code-page byte of each unit below 256 (the common case).
-    std::array<char, 256> ansiOfLowUnit{};
+    /// Process-code-page byte of every unit: one index per character where a
+    /// search of the reverse map would cost a dozen steps.
+    std::array<char, 0x10000> ansiOfUnit;
     /// UTF-8 of each process-code-page byte: length, then up to 3 bytes.
     std::array<std::array<char, 4>, 256> utf8{};
 
@@ -71,8 +72,13 @@ struct DerivedTables {
                 fromAnsi[p][b] = ToByte(page, ansi->toWide[b]);
             }
         }
-        for (int u = 0; u < 256; ++u)
-            ansiOfLowUnit[u] = ToByte(*ansi, static_cast<char16_t>(u));
+        // What ToByte gives, built from the reverse map in one pass.
+        ansiOfUnit.fill('?');
+        for (std::size_t i = 0; i < ansi->upperCount; ++i)
+            if (ansi->upper[i].unit >= 0x80)
+                ansiOfUnit[ansi->upper[i].unit] = static_cast<char>(ansi->upper[i].byte);
+        for (int u = 0; u < 0x80; ++u)
+            ansiOfUnit[u] = static_cast<char>(u);
         for (int b = 0; b < 256; ++b) {
             char16_t u = ansi->toWide[b];
             std::array<char, 4>& out = utf8[b];
@@ -273,8 +279,11 @@ const std::array<char, 256>* AnsiToCodePageMap(std::uint16_t codePage) noexcept 
 }
 
 char WideCharToAnsi(char16_t unit) noexcept {
-    const DerivedTables& tables = Derived();
-    return unit < 256 ? tables.ansiOfLowUnit[unit] : ToByte(*tables.ansi, unit);
+    return Derived().ansiOfUnit[unit];
+}
+
+const std::array<char, 0x10000>& AnsiOfUnits() noexcept {
+    return Derived().ansiOfUnit;
 }
 
 std::size_t WideToAnsiBuffer(std::u16string_view units, char* out) noexcept {
@@ -282,13 +291,9 @@ std::size_t WideToAnsiBuffer(std::u16string_view units, char* out) noexcept {
     std::size_t written = 0;
     for (std::size_t i = 0; i < units.size(); ++i) {
         char16_t unit = units[i];
-        if (unit < 256) {
-            out[written++] = tables.ansiOfLowUnit[unit];
-            continue;
-        }
         if (IsHighSurrogate(unit) && i + 1 < units.size() && IsLowSurrogate(units[i + 1]))
             ++i;
-        out[written++] = ToByte(*tables.ansi, unit);
+        out[written++] = tables.ansiOfUnit[unit];
     }
     return written;
 }

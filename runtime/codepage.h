@@ -67,6 +67,9 @@ const std::array<char, 256>* CodePageToAnsiMap(std::uint16_t codePage) noexcept;
 const std::array<char, 256>* AnsiToCodePageMap(std::uint16_t codePage) noexcept;
 /// One UTF-16 unit as a process-code-page byte; "?" when the code page lacks it.
 char WideCharToAnsi(char16_t unit) noexcept;
+/// WideCharToAnsi of every unit, indexed by the unit: for loops that convert
+/// many characters.
+const std::array<char, 0x10000>& AnsiOfUnits() noexcept;
 /// UTF-16 units into `out`, which has room for units.size() bytes; returns the
 /// number of bytes written: one per unit, except one "?" per surrogate pair.
 std::size_t WideToAnsiBuffer(std::u16string_view units, char* out) noexcept;

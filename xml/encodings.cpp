@@ -4,6 +4,8 @@
 #include "runtime/exception.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <initializer_list>
 
@@ -104,6 +106,9 @@ std::size_t DecodeUtf8(const std::uint8_t* bytes, std::size_t& count, char16_t* 
     return written;
 }
 
+// The first byte of a word loaded from memory is its lowest.
+static_assert(std::endian::native == std::endian::little);
+
 std::size_t DecodeUtf8ToAnsi(const std::uint8_t* bytes, std::size_t& count, char* out) noexcept {
     const std::uint8_t* p = bytes;
     const std::uint8_t* const end = bytes + count;
@@ -112,6 +117,7 @@ std::size_t DecodeUtf8ToAnsi(const std::uint8_t* bytes, std::size_t& count, char
     // lacks as one character: the low half gives nothing of its own. The
     // halves may come from three-byte forms as well as from a four-byte one.
     bool afterHigh = false;
+    const std::array<char, 0x10000>& ansi = rt::AnsiOfUnits();
     auto put = [&](std::uint32_t unit) {
         const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
         if (afterHigh && low) {
@@ -119,16 +125,25 @@ std::size_t DecodeUtf8ToAnsi(const std::uint8_t* bytes, std::size_t& count, char
             return;
         }
         afterHigh = unit >= 0xD800 && unit <= 0xDBFF;
-        *o++ = rt::WideCharToAnsi(static_cast<char16_t>(unit));
+        *o++ = ansi[unit];
     };
     while (p != end) {
-        // ASCII is the same character in the process code page.
+        // ASCII is the same character in the process code page. The output
+        // never runs ahead of the input, so a whole word may be stored where
+        // only its first bytes count.
         while (end - p >= 8) {
             std::uint64_t word;
             std::memcpy(&word, p, sizeof word);
-            if (word & 0x8080808080808080u)
-                break;
             std::memcpy(o, p, sizeof word);
+            const std::uint64_t high = word & 0x8080808080808080u;
+            if (high) {
+                const auto ascii = static_cast<std::size_t>(std::countr_zero(high) / 8);
+                if (ascii > 0)
+                    afterHigh = false;
+                p += ascii;
+                o += ascii;
+                break;
+            }
             p += 8;
             o += 8;
             afterHigh = false;

@@ -62,6 +62,28 @@ inline std::string_view View(const unsigned char* from, const unsigned char* to)
     return {reinterpret_cast<const char*>(from), static_cast<std::size_t>(to - from)};
 }
 
+// The line feeds in [from, to), eight bytes at a time: the position of the
+// start of every block is counted as the block is left, over every byte of
+// the input, where a byte-wise count would be a pass of its own.
+std::int64_t CountFeeds(const unsigned char* from, const unsigned char* to) noexcept {
+    constexpr std::uint64_t kFeeds = 0x0A0A0A0A0A0A0A0Au;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+    std::int64_t feeds = 0;
+    for (; to - from >= 8; from += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, from, sizeof word);
+        word ^= kFeeds; // a feed is now a zero byte
+        // Bit 0 of each byte that is zero, and of no other; the multiply
+        // sums the bytes into the top one (a popcount instruction is not in
+        // the baseline instruction set).
+        const std::uint64_t zeros = ~(((word & kLow7) + kLow7) | word | kLow7) >> 7;
+        feeds += static_cast<std::int64_t>((zeros * 0x0101010101010101u) >> 56);
+    }
+    for (; from != to; ++from)
+        feeds += *from == '\n';
+    return feeds;
+}
+
 // One past the last Unicode character.
 constexpr std::uint32_t kBeyondUnicode = 0x110000;
 
@@ -175,7 +197,7 @@ std::size_t TXmlSource::ConvertBlock(const std::uint8_t* block, std::size_t coun
 }
 
 TXmlSource::Position TXmlSource::PositionBefore(const unsigned char* to) const noexcept {
-    const auto feeds = static_cast<std::int64_t>(std::count(block_, to, '\n'));
+    const std::int64_t feeds = CountFeeds(block_, to);
     if (feeds == 0)
         return {blockStart_.line, blockStart_.column + (to - block_)};
     const unsigned char* lastFeed = to - 1;
