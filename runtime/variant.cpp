@@ -46,11 +46,6 @@ Variant::Variant(const Variant& other) noexcept {
         GetBlock()->Retain();
 }
 
-Variant::Variant(Variant&& other) noexcept {
-    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-    std::memset(other.bytes_, 0, sizeof other.bytes_);
-}
-
 Variant& Variant::operator=(const Variant& other) noexcept {
     Variant copy(other);
     swap(copy);
@@ -63,14 +58,8 @@ Variant& Variant::operator=(Variant&& other) noexcept {
     return *this;
 }
 
-Variant::~Variant() {
-    Clear();
-}
-
-void Variant::Clear() noexcept {
-    if (HasBlock())
-        GetBlock()->Release();
-    std::memset(bytes_, 0, sizeof bytes_);
+void Variant::ReleaseBlock() noexcept {
+    GetBlock()->Release();
 }
 
 void Variant::swap(Variant& other) noexcept {

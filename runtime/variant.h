@@ -55,10 +55,16 @@ public:
 
     Variant() noexcept = default;
     Variant(const Variant& other) noexcept;
-    Variant(Variant&& other) noexcept;
+    Variant(Variant&& other) noexcept {
+        std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+        std::memset(other.bytes_, 0, sizeof other.bytes_);
+    }
     Variant& operator=(const Variant& other) noexcept;
     Variant& operator=(Variant&& other) noexcept;
-    ~Variant();
+    ~Variant() {
+        if (HasBlock())
+            ReleaseBlock();
+    }
 
     // Common kinds convert implicitly; the others have named makers.
     Variant(std::int32_t value) noexcept;
@@ -123,7 +129,11 @@ public:
     static bool FromScalarBytes(VariantKind kind, std::span<const std::uint8_t> bytes,
                                 Variant& out) noexcept;
 
-    void Clear() noexcept;
+    void Clear() noexcept {
+        if (HasBlock())
+            ReleaseBlock();
+        std::memset(bytes_, 0, sizeof bytes_);
+    }
     void swap(Variant& other) noexcept;
 
 private:
@@ -174,6 +184,9 @@ private:
                tag == static_cast<std::uint16_t>(VariantKind::ByteArray);
     }
     Block* GetBlock() const noexcept { return Payload<Block*>(); }
+    // Out of line: moving, clearing and destroying a value without a block
+    // are the common case on every hot path and stay a few stores.
+    void ReleaseBlock() noexcept;
 
     alignas(std::uint64_t) unsigned char bytes_[16] = {};
 };
