@@ -130,8 +130,14 @@ void TXmlNodeList::Leave(TXmlNode* node, bool stillListed) const noexcept {
 void TXmlNodeList::ClearItems() noexcept {
     const std::int32_t n = count_;
     count_ = 0;
-    for (std::int32_t i = 0; i < n; ++i)
+    // Leaving reads each node, which a large tree has long pushed out of the
+    // cache: asking for the nodes a few slots ahead overlaps the misses.
+    constexpr std::int32_t kAhead = 4;
+    for (std::int32_t i = 0; i < n; ++i) {
+        if (i + kAhead < n)
+            __builtin_prefetch(items_[i + kAhead]);
         Leave(items_[i], false);
+    }
 }
 
 void TXmlNodeList::Orphan() noexcept {

@@ -82,6 +82,9 @@ void TXmlBase::Destroy() const noexcept {
     while (tDeadNodes) {
         TXmlNode* dead = tDeadNodes;
         tDeadNodes = dead->parent_;
+        // The next node is read as soon as this one is done: ask for it now.
+        if (tDeadNodes)
+            __builtin_prefetch(tDeadNodes);
         dead->parent_ = nullptr;
         DestroyNode(dead);
     }
