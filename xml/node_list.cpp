@@ -215,6 +215,14 @@ TXmlNode* TXmlNodeList::InsertItem(TXmlNode* node, std::int32_t index) {
     return item;
 }
 
+void TXmlNodeList::AppendMade(Ref<TXmlNode>&& node) {
+    EnsureRoom();
+    TXmlNode* item = node.Detach();
+    items_[count_++] = item;
+    if (TXmlNode* owner = Owner())
+        item->parent_ = owner;
+}
+
 std::int32_t TXmlNodeList::RemoveItem(const TXmlNode* node) {
     const std::int32_t index = IndexOfItem(node);
     if (index >= 0)

@@ -10,13 +10,17 @@
 namespace ruz {
 namespace {
 
-// An element whose content is being read. Both are held so that an event
-// handler that detaches the element, or drops its parent, cannot pull the
-// node out from under the parser.
+// An element whose content is being read. Its list holds it; while event
+// handlers run, the parser holds both too, so that a handler that detaches
+// the element, or drops its parent, cannot pull the node out from under the
+// parser. Without handlers nothing else can touch the tree during the load,
+// and the counts stay as they are.
 struct OpenElement {
-    Ref<TXmlElement> element;
-    XmlNameId name;         // as read; its end tag must repeat it
-    Ref<TXmlNodeList> list; // the list that received it
+    TXmlElement* element;
+    XmlNameId name;     // as read; its end tag must repeat it
+    TXmlNodeList* list; // the list that received it
+    Ref<TXmlElement> keepElement;
+    Ref<TXmlNodeList> keepList;
 };
 
 std::string_view TrimBlanks(std::string_view text) noexcept {
@@ -33,7 +37,7 @@ public:
     ContentParser(TXmlSource& source, TXmlNameTable& names, bool keepWhitespace,
                   TXmlElementEvent opened, TXmlElementEvent closed) noexcept
         : source_(source), names_(names), keepWhitespace_(keepWhitespace), opened_(opened),
-          closed_(closed) {}
+          closed_(closed), events_(opened.IsSet() || closed.IsSet()) {}
 
     void Run(TXmlNode& root) {
         TXmlNode* owner = &root;
@@ -53,18 +57,19 @@ public:
                 return;
             Close(open_.back());
             open_.pop_back();
-            owner = open_.empty() ? &root : open_.back().element.get();
+            owner = open_.empty() ? &root : open_.back().element;
         }
     }
 
 private:
-    TXmlNodeList& Append(TXmlNode& owner, TXmlNode& node) {
+    // Takes over the reference to the node, which was just made.
+    TXmlNodeList& Append(TXmlNode& owner, Ref<TXmlNode>&& node) {
         TXmlNodeList& list = owner.ObtainChildList();
         // Most elements of a data document hold a single text: room for one
         // first, growing by the usual step from there.
         if (list.Capacity() == 0)
             list.Reserve(1);
-        list.InsertItem(&node);
+        list.AppendMade(std::move(node));
         return list;
     }
 
@@ -74,8 +79,7 @@ private:
             run = TrimBlanks(run);
         if (run.empty())
             return;
-        Ref<TXmlText> text = TXmlText::CreateString(&names_, run);
-        Append(owner, *text);
+        Append(owner, TXmlText::CreateString(&names_, run));
     }
 
     // With Cur at the character after "<"; an element whose content follows
@@ -90,7 +94,7 @@ private:
             break;
         default:
             if (ReadStartTag(*owner))
-                owner = open_.back().element.get();
+                owner = open_.back().element;
         }
     }
 
@@ -102,8 +106,15 @@ private:
         const unsigned char c = source_.Cur();
         if (c > 32 && c != '/' && c != '>')
             throw rt::Exception("Invalid symbol in the name of the element");
-        Ref<TXmlElement> element = TXmlElement::Create(&names_, name);
-        Ref<TXmlNodeList> list(&Append(owner, *element));
+        Ref<TXmlElement> made = TXmlElement::Create(&names_, name);
+        TXmlElement* const element = made.get();
+        TXmlNodeList* const list = &Append(owner, std::move(made));
+        Ref<TXmlElement> keepElement;
+        Ref<TXmlNodeList> keepList;
+        if (events_) {
+            keepElement = Ref<TXmlElement>(element);
+            keepList = Ref<TXmlNodeList>(list);
+        }
         ReadAttributes(*element);
         opened_(*list, *element);
         if (source_.Cur() == '/') {
@@ -112,7 +123,7 @@ private:
             return false;
         }
         source_.ExpectChar('>');
-        open_.push_back({std::move(element), name, std::move(list)});
+        open_.push_back({element, name, list, std::move(keepElement), std::move(keepList)});
         return true;
     }
 
@@ -157,9 +168,10 @@ private:
     void ReadInstruction(TXmlNode& owner) {
         source_.NextChar();
         const XmlNameId target = names_.NameToId(source_.ReadName());
-        Ref<TXmlProcessingInstruction> instruction =
+        Ref<TXmlProcessingInstruction> made =
             TXmlProcessingInstruction::Create(&names_, target, {});
-        Append(owner, *instruction);
+        TXmlProcessingInstruction* const instruction = made.get();
+        Append(owner, std::move(made));
         if (target != names_.XmlId()) {
             // Blanks after the target belong to the data.
             instruction->SetData(source_.ReadUntil("?>"));
@@ -186,13 +198,10 @@ private:
             return;
         if (source_.Cur() == '-') {
             source_.ExpectText("--");
-            Ref<TXmlComment> comment = TXmlComment::Create(&names_, source_.ReadUntil("-->"));
-            Append(owner, *comment);
+            Append(owner, TXmlComment::Create(&names_, source_.ReadUntil("-->")));
         } else if (source_.Cur() == '[') {
             source_.ExpectText("[CDATA[");
-            Ref<TXmlCDATASection> section =
-                TXmlCDATASection::Create(&names_, source_.ReadUntil("]]>"));
-            Append(owner, *section);
+            Append(owner, TXmlCDATASection::Create(&names_, source_.ReadUntil("]]>")));
         } else {
             source_.ExpectText("DOCTYPE");
             source_.ReadUntil(">");
@@ -204,6 +213,7 @@ private:
     const bool keepWhitespace_;
     const TXmlElementEvent opened_;
     const TXmlElementEvent closed_;
+    const bool events_;
     std::vector<OpenElement> open_;
     std::vector<std::pair<XmlNameId, rt::Variant>> attributes_; // of the start tag being read
 };

@@ -65,6 +65,9 @@ public:
         swap(empty);
     }
     void swap(Ref& other) noexcept { std::swap(p_, other.p_); }
+    /// Gives up the reference without dropping it: the caller now owns it
+    /// (for handing a new object to an owner that keeps it uncounted).
+    [[nodiscard]] T* Detach() noexcept { return std::exchange(p_, nullptr); }
 
     template <class U>
     bool operator==(const Ref<U>& other) const noexcept {

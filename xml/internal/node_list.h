@@ -60,6 +60,10 @@ public:
     /// table, otherwise a deep copy moved to the owner's table goes in its
     /// place. Null does nothing. Returns the node now in the list.
     TXmlNode* InsertItem(TXmlNode* node, std::int32_t index = -1);
+    /// Appends a node just made in the owner's table, taking over the
+    /// caller's reference (the parser's path: nothing to adopt, no count to
+    /// raise). On failure the node stays with the caller.
+    void AppendMade(Ref<TXmlNode>&& node);
     /// IndexOfItem, then DeleteItem; the index it had, or -1. A node listed
     /// more than once keeps its parent link until its last slot goes.
     std::int32_t RemoveItem(const TXmlNode* node);
