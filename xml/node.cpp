@@ -23,7 +23,7 @@ Ref<T> MakeNode(TXmlNameTable* table, Construct construct) {
     TXmlHeap& heap = table->Heap();
     void* block = heap.Allocate(sizeof(T));
     try {
-        return Ref<T>(construct(block, table));
+        return TXmlBase::FirstRef(construct(block, table));
     } catch (...) {
         heap.Free(block, sizeof(T));
         throw;

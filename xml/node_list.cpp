@@ -49,7 +49,7 @@ bool ContainsOwner(const TXmlNode& node, const TXmlNode& owner) noexcept {
 Ref<TXmlNodeList> TXmlNodeList::CreateChildList(TXmlNode& owner) {
     TXmlHeap& heap = owner.Heap();
     // The constructor cannot throw: nothing to free on failure.
-    return Ref<TXmlNodeList>(new (heap.Allocate(sizeof(TXmlNodeList))) TXmlNodeList(&owner));
+    return FirstRef(new (heap.Allocate(sizeof(TXmlNodeList))) TXmlNodeList(&owner));
 }
 
 Ref<TXmlNodeList> TXmlNodeList::CreateSelection() {

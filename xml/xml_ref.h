@@ -65,6 +65,13 @@ public:
         swap(empty);
     }
     void swap(Ref& other) noexcept { std::swap(p_, other.p_); }
+    /// Takes over a reference the caller owns, without adding one (the
+    /// counterpart of Detach).
+    [[nodiscard]] static Ref Adopt(T* object) noexcept {
+        Ref ref;
+        ref.p_ = object;
+        return ref;
+    }
     /// Gives up the reference without dropping it: the caller now owns it
     /// (for handing a new object to an owner that keeps it uncounted).
     [[nodiscard]] T* Detach() noexcept { return std::exchange(p_, nullptr); }

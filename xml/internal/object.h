@@ -32,6 +32,13 @@ public:
     TXmlBase& operator=(const TXmlBase&) = delete;
 
     void AddRef() const noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
+    /// The first reference to an object just constructed, which no other
+    /// thread can see yet: its count is set rather than raised atomically.
+    template <class T>
+    static Ref<T> FirstRef(T* made) noexcept {
+        made->refs_.store(1, std::memory_order_relaxed);
+        return Ref<T>::Adopt(made);
+    }
     /// Destroys the object with its last reference. Nodes are destroyed one
     /// after another from a queue, never inside one another, so that freeing
     /// a tree of any depth takes constant stack.
