@@ -11,9 +11,15 @@ void* AllocateRegion(std::size_t size) noexcept {
     // then kept and reused by the C library like any block, and memory
     // accounting that watches the C heap sees them.
     void* region = std::aligned_alloc(kLargePageSize, size);
+    if (!region)
+        return nullptr;
     // Advice only: where huge pages are off, the region is ordinary memory.
-    if (region)
-        ::madvise(region, size, MADV_HUGEPAGE);
+    ::madvise(region, size, MADV_HUGEPAGE);
+    // A region the C heap had already used holds small pages, which stay
+    // small: dropped here, they come back as large pages on first use. On
+    // a region never used this costs nothing. With small pages a large tree
+    // loads at half the speed (address translation misses on every page).
+    ::madvise(region, size, MADV_DONTNEED);
     return region;
 }
 
