@@ -7,7 +7,9 @@
 #include "runtime/format.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cstring>
 #include <limits>
 #include <span>
 
@@ -33,18 +35,28 @@ bool IsContinuation(unsigned char byte) noexcept {
 // with); the caller then gives the empty string.
 // Decodes into `out`, which has room for as many characters as there are
 // bytes; the characters written, or -1 when the bytes are not UTF-8.
+// The first byte of a word loaded from memory is its lowest.
+static_assert(std::endian::native == std::endian::little);
+
 std::ptrdiff_t Utf8ToAnsi(std::string_view bytes, char* out) noexcept {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* end = p + bytes.size();
     std::size_t n = 0;
+    const std::array<char, 0x10000>& ansi = rt::AnsiOfUnits();
     while (p != end) {
-        // Runs of ASCII go eight bytes at a time.
+        // Runs of ASCII go eight bytes at a time, up to the first byte that
+        // is not (the output never runs ahead of the input, so the whole
+        // word may be stored).
         while (end - p >= 8) {
             std::uint64_t word;
             std::memcpy(&word, p, sizeof word);
-            if (word & 0x8080808080808080ULL)
-                break;
             std::memcpy(out + n, &word, sizeof word);
+            if (const std::uint64_t high = word & 0x8080808080808080ULL) {
+                const auto ascii = static_cast<std::size_t>(std::countr_zero(high) / 8);
+                n += ascii;
+                p += ascii;
+                break;
+            }
             n += 8;
             p += 8;
         }
@@ -79,7 +91,7 @@ std::ptrdiff_t Utf8ToAnsi(std::string_view bytes, char* out) noexcept {
         p += length;
         // A character beyond the 16-bit range becomes a surrogate pair in
         // UTF-16, which an 8-bit code page shows as one "?".
-        out[n++] = code > 0xFFFF ? '?' : rt::WideCharToAnsi(static_cast<char16_t>(code));
+        out[n++] = code > 0xFFFF ? '?' : ansi[code];
     }
     return static_cast<std::ptrdiff_t>(n);
 }

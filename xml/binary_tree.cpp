@@ -176,13 +176,25 @@ private:
         return table_.IdOfHash(static_cast<std::uint32_t>(reader_.ReadPackedInt()));
     }
 
+    // A node just made joins the list with the reference it was made with,
+    // when nothing needs adopting: the list's owner (if any) is in our table.
+    template <class T>
+    T& Append(TXmlNodeList& list, Ref<T>&& made) {
+        T& node = *made;
+        const TXmlNode* owner = list.Owner();
+        if (!owner || &owner->NameTable() == &table_) {
+            list.AppendMade(std::move(made));
+            return node;
+        }
+        return static_cast<T&>(*list.InsertItem(made.get()));
+    }
+
     // Nodes join their list before their content is read, so that a failure
     // leaves everything read so far in the tree.
     void ReadNode(TXmlNodeList& list) {
         switch (reader_.ReadByte()) {
         case kElementNode: {
-            Ref<TXmlElement> made = TXmlElement::Create(&table_, ReadName());
-            TXmlNode& element = *list.InsertItem(made.get());
+            TXmlNode& element = Append(list, TXmlElement::Create(&table_, ReadName()));
             rt::Variant value;
             reader_.ReadValue(value);
             AsElement(element).SetStoredValue(std::move(value));
@@ -191,8 +203,7 @@ private:
             return;
         }
         case kTextNode: {
-            Ref<TXmlText> made = TXmlText::Create(&table_, rt::Variant());
-            TXmlNode& text = *list.InsertItem(made.get());
+            TXmlNode& text = Append(list, TXmlText::Create(&table_, rt::Variant()));
             rt::Variant value;
             std::string_view string;
             if (reader_.ReadValueOrText(value, string))
@@ -202,16 +213,15 @@ private:
             return;
         }
         case kCDATASectionNode:
-            list.InsertItem(TXmlCDATASection::Create(&table_, reader_.ReadDocStr()).get());
+            Append(list, TXmlCDATASection::Create(&table_, reader_.ReadDocStr()));
             return;
         case kCommentNode:
-            list.InsertItem(TXmlComment::Create(&table_, reader_.ReadDocStr()).get());
+            Append(list, TXmlComment::Create(&table_, reader_.ReadDocStr()));
             return;
         case kInstructionNode: {
             const XmlNameId target = ReadName();
-            Ref<TXmlProcessingInstruction> made =
-                TXmlProcessingInstruction::Create(&table_, target, reader_.ReadDocStr());
-            TXmlNode& instruction = *list.InsertItem(made.get());
+            TXmlNode& instruction = Append(
+                list, TXmlProcessingInstruction::Create(&table_, target, reader_.ReadDocStr()));
             ReadAttributes(instruction);
             ReadChildren(instruction);
             return;
