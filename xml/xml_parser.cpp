@@ -4,6 +4,7 @@
 #include "runtime/format.h"
 #include "xml/internal/encodings.h"
 
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -62,6 +63,23 @@ public:
     }
 
 private:
+    // A document's names repeat: a few dozen distinct ones make up most of a
+    // large document, so the last name seen in each of a few slots (picked
+    // by length and end characters) is tried before the table's hashing and
+    // probing. Event handlers could clear the table's names meanwhile: with
+    // handlers, every name goes to the table.
+    XmlNameId Intern(std::string_view name) {
+        if (events_ || name.empty())
+            return names_.NameToId(name);
+        const std::size_t slot = (name.size() * 5 + static_cast<unsigned char>(name.front()) * 3 +
+                                  static_cast<unsigned char>(name.back())) %
+                                 recent_.size();
+        XmlNameId& recent = recent_[slot];
+        if (!recent || recent->View() != name)
+            recent = names_.NameToId(name);
+        return recent;
+    }
+
     // Takes over the reference to the node, which was just made.
     TXmlNodeList& Append(TXmlNode& owner, Ref<TXmlNode>&& node) {
         TXmlNodeList& list = owner.ObtainChildList();
@@ -100,7 +118,7 @@ private:
 
     // True when the element has content to read, pushed on the open stack.
     bool ReadStartTag(TXmlNode& owner) {
-        const XmlNameId name = names_.NameToId(source_.ReadName());
+        const XmlNameId name = Intern(source_.ReadName());
         if (source_.AtEnd())
             throw rt::Exception("Incomplete definition of the element");
         const unsigned char c = source_.Cur();
@@ -143,7 +161,7 @@ private:
         while (source_.CanStartName()) {
             // Interned before the value is read: the value's token reuses
             // the storage the name is in.
-            const XmlNameId name = names_.NameToId(source_.ReadName());
+            const XmlNameId name = Intern(source_.ReadName());
             source_.SkipBlanks();
             source_.ExpectChar('=');
             source_.SkipBlanks();
@@ -167,7 +185,7 @@ private:
     // With Cur at the "?" after "<".
     void ReadInstruction(TXmlNode& owner) {
         source_.NextChar();
-        const XmlNameId target = names_.NameToId(source_.ReadName());
+        const XmlNameId target = Intern(source_.ReadName());
         Ref<TXmlProcessingInstruction> made =
             TXmlProcessingInstruction::Create(&names_, target, {});
         TXmlProcessingInstruction* const instruction = made.get();
@@ -216,6 +234,7 @@ private:
     const bool events_;
     std::vector<OpenElement> open_;
     std::vector<std::pair<XmlNameId, rt::Variant>> attributes_; // of the start tag being read
+    std::array<XmlNameId, 64> recent_{};
 };
 
 } // namespace
