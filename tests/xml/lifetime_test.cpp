@@ -115,6 +115,14 @@ TEST(Lifetime, RefCountsOfClientReferences) {
     EXPECT_EQ(Object(root).RefCount(), 2); // the client's and the child list's
     doc->ClearChildren();
     EXPECT_EQ(Object(root).RefCount(), 1);
+
+    // A reference handed over by Detach and taken back by Adopt is the same
+    // one: no count changes on the way.
+    IXmlElement* raw = root.Detach();
+    EXPECT_EQ(root, nullptr);
+    EXPECT_EQ(raw->BaseObject()->RefCount(), 1);
+    Ref<IXmlElement> back = Ref<IXmlElement>::Adopt(raw);
+    EXPECT_EQ(Object(back).RefCount(), 1);
 }
 
 } // namespace
