@@ -5,6 +5,7 @@
 #include "runtime/format.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace ruz {
@@ -46,6 +47,9 @@ void TXmlSaver::PutLongChars(const char* chars, std::size_t count) {
         Convert(chars, count);
 }
 
+// The first byte of a word loaded from memory is its lowest.
+static_assert(std::endian::native == std::endian::little);
+
 void TXmlSaver::Convert(const char* chars, std::size_t count) noexcept {
     std::uint8_t* out = buffer_.get() + position_;
     const std::uint8_t* const start = out;
@@ -71,14 +75,19 @@ void TXmlSaver::Convert(const char* chars, std::size_t count) noexcept {
         while (end - in >= 8) {
             std::uint64_t word;
             std::memcpy(&word, in, 8);
-            if ((word & kHighBits) == 0) {
-                std::memcpy(out, &word, 8);
+            // The ASCII bytes before the first other one go as they are (the
+            // word's spare bytes land where the next character goes).
+            std::memcpy(out, &word, 8);
+            const std::uint64_t high = word & kHighBits;
+            if (high == 0) {
                 out += 8;
                 in += 8;
                 continue;
             }
-            for (const unsigned char* const stop = in + 8; in < stop; ++in)
-                put(*in);
+            const auto ascii = static_cast<std::size_t>(std::countr_zero(high) / 8);
+            out += ascii;
+            in += ascii;
+            put(*in++);
         }
         // The tail of a piece (most pieces are short) likewise four at a time.
         if (end - in >= 4) {
