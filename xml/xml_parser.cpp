@@ -3,6 +3,7 @@
 #include "runtime/exception.h"
 #include "runtime/format.h"
 #include "xml/internal/encodings.h"
+#include "xml/internal/same_chars.h"
 
 #include <array>
 #include <utility>
@@ -75,7 +76,7 @@ private:
                                   static_cast<unsigned char>(name.back())) %
                                  recent_.size();
         XmlNameId& recent = recent_[slot];
-        if (!recent || recent->View() != name)
+        if (!recent || !SameChars(recent->View(), name))
             recent = names_.NameToId(name);
         return recent;
     }

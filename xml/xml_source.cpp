@@ -4,8 +4,10 @@
 #include "runtime/exception.h"
 #include "runtime/format.h"
 #include "xml/internal/encodings.h"
+#include "xml/internal/same_chars.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -56,6 +58,38 @@ inline const unsigned char* Find(const unsigned char* from, const unsigned char*
                                  unsigned char c) noexcept {
     const void* found = std::memchr(from, c, static_cast<std::size_t>(to - from));
     return found ? static_cast<const unsigned char*>(found) : to;
+}
+
+// The first byte of a word loaded from memory is its lowest.
+static_assert(std::endian::native == std::endian::little);
+
+// The first of `a`, `b` or `c` in [from, to), or `to`. Values and texts are
+// mostly short: the first bytes are tried a word at a time in line, which
+// costs less than a library scan per character sought; a long run goes on
+// by library scans.
+inline const unsigned char* FindAny(const unsigned char* from, const unsigned char* to,
+                                    unsigned char a, unsigned char b, unsigned char c) noexcept {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+    // The top bit of each byte of `word` that equals `byte`, and of no other.
+    const auto equal = [](std::uint64_t word, std::uint64_t pattern) {
+        const std::uint64_t x = word ^ pattern;
+        return ~(((x & kLow7) + kLow7) | x | kLow7);
+    };
+    const std::uint64_t pa = kOnes * a, pb = kOnes * b, pc = kOnes * c;
+    const unsigned char* const stop = to - from > 64 ? from + 64 : to;
+    for (; stop - from >= 8; from += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, from, sizeof word);
+        if (const std::uint64_t hits = equal(word, pa) | equal(word, pb) | equal(word, pc))
+            return from + std::countr_zero(hits) / 8;
+    }
+    for (; from != stop; ++from)
+        if (*from == a || *from == b || *from == c)
+            return from;
+    if (from == to)
+        return to;
+    return std::min({Find(from, to, a), Find(from, to, b), Find(from, to, c)});
 }
 
 inline std::string_view View(const unsigned char* from, const unsigned char* to) noexcept {
@@ -357,7 +391,7 @@ void TXmlSource::ExpectText(std::string_view text) {
     // The common case, an end tag's name or a fixed delimiter that is there,
     // with the character after it still buffered: one compare.
     if (!ended_ && !text.empty() && static_cast<std::size_t>(limit_ - next_) > text.size() - 1 &&
-        std::memcmp(next_ - 1, text.data(), text.size()) == 0) {
+        SameChars(reinterpret_cast<const char*>(next_ - 1), text.data(), text.size())) {
         TakeAt(next_ - 1 + text.size());
         return;
     }
@@ -372,9 +406,8 @@ std::string_view TXmlSource::ReadQuoted(char quote) {
     const auto q = static_cast<unsigned char>(quote);
     // The common value: no reference, and the character after the closing
     // quote still buffered.
-    const unsigned char* const end = Find(next_, limit_, q);
-    if (end != limit_ && end + 1 != limit_ && Find(next_, end, '&') == end &&
-        Find(next_, end, '<') == end) {
+    const unsigned char* const end = FindAny(next_, limit_, q, '&', '<');
+    if (end != limit_ && *end == q && end + 1 != limit_) {
         const unsigned char* const start = next_;
         TakeAt(end + 1);
         return View(start, end);
@@ -436,8 +469,8 @@ std::string_view TXmlSource::ReadTextRun() {
         return {};
     // The common run: no reference, and its "<" still buffered.
     const unsigned char* const start = next_ - 1;
-    const unsigned char* const end = Find(start, limit_, '<');
-    if (end != limit_ && Find(start, end, '&') == end) {
+    const unsigned char* const end = FindAny(start, limit_, '<', '&', '<');
+    if (end != limit_ && *end == '<') {
         TakeAt(end);
         return View(start, end);
     }

@@ -92,6 +92,23 @@ TEST(ParserContent, References) {
         false);
 }
 
+// Values and texts are scanned for their end, references and "<" a word at
+// a time over their first bytes and by library scans beyond: a reference,
+// the closing quote, the other quote and a "<" are found at every offset,
+// on either side of that border.
+TEST(ParserContent, ValuesAndTextsOfEveryLengthFindTheirEnd) {
+    for (std::size_t n = 0; n <= 140; ++n) {
+        SCOPED_TRACE(n);
+        const std::string run(n, 'x');
+        EXPECT_EQ(Picture(LoadXml("<a b='" + run + "&amp;\"y' c=\"" + run + "'\">" + run +
+                                  "&lt;z<d/>" + run + "t</a>")),
+                  "a{b=" + run + "&\"y,c=" + run + "'}(\"" + run + "<z\",d(),\"" + run + "t\")");
+        EXPECT_EQ(ruz::test::ErrorOf([&] { LoadXml("<a b='" + run + "<'/>"); }),
+                  "Character \"<\" cannot be used in the values of attributes at [1:" +
+                      std::to_string(n + 7) + "]");
+    }
+}
+
 TEST(ParserContent, WhitespaceKeeping) {
     ExpectPictures(
         {
