@@ -5,6 +5,7 @@
 #include "runtime/codepage.h"
 #include "runtime/exception.h"
 #include "runtime/format.h"
+#include "xml/internal/byte_words.h"
 
 #include <algorithm>
 #include <array>
@@ -35,9 +36,6 @@ bool IsContinuation(unsigned char byte) noexcept {
 // with); the caller then gives the empty string.
 // Decodes into `out`, which has room for as many characters as there are
 // bytes; the characters written, or -1 when the bytes are not UTF-8.
-// The first byte of a word loaded from memory is its lowest.
-static_assert(std::endian::native == std::endian::little);
-
 std::ptrdiff_t Utf8ToAnsi(std::string_view bytes, char* out) noexcept {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* end = p + bytes.size();
@@ -47,19 +45,9 @@ std::ptrdiff_t Utf8ToAnsi(std::string_view bytes, char* out) noexcept {
         // Runs of ASCII go eight bytes at a time, up to the first byte that
         // is not (the output never runs ahead of the input, so the whole
         // word may be stored).
-        while (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, sizeof word);
-            std::memcpy(out + n, &word, sizeof word);
-            if (const std::uint64_t high = word & 0x8080808080808080ULL) {
-                const auto ascii = static_cast<std::size_t>(std::countr_zero(high) / 8);
-                n += ascii;
-                p += ascii;
-                break;
-            }
-            n += 8;
-            p += 8;
-        }
+        const std::size_t ascii = CopyLeadingAscii(p, end, out + n);
+        n += ascii;
+        p += ascii;
         if (p == end)
             break;
         const unsigned char b = *p;

@@ -2,10 +2,10 @@
 
 #include "runtime/codepage.h"
 #include "runtime/exception.h"
+#include "xml/internal/byte_words.h"
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <initializer_list>
 
@@ -106,9 +106,6 @@ std::size_t DecodeUtf8(const std::uint8_t* bytes, std::size_t& count, char16_t* 
     return written;
 }
 
-// The first byte of a word loaded from memory is its lowest.
-static_assert(std::endian::native == std::endian::little);
-
 std::size_t DecodeUtf8ToAnsi(const std::uint8_t* bytes, std::size_t& count, char* out) noexcept {
     const std::uint8_t* p = bytes;
     const std::uint8_t* const end = bytes + count;
@@ -131,22 +128,10 @@ std::size_t DecodeUtf8ToAnsi(const std::uint8_t* bytes, std::size_t& count, char
         // ASCII is the same character in the process code page. The output
         // never runs ahead of the input, so a whole word may be stored where
         // only its first bytes count.
-        while (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, sizeof word);
-            std::memcpy(o, p, sizeof word);
-            const std::uint64_t high = word & 0x8080808080808080u;
-            if (high) {
-                const auto ascii = static_cast<std::size_t>(std::countr_zero(high) / 8);
-                if (ascii > 0)
-                    afterHigh = false;
-                p += ascii;
-                o += ascii;
-                break;
-            }
-            p += 8;
-            o += 8;
+        if (const std::size_t ascii = CopyLeadingAscii(p, end, o)) {
             afterHigh = false;
+            p += ascii;
+            o += ascii;
         }
         if (p == end)
             break;

@@ -2,8 +2,8 @@
 
 #include "runtime/exception.h"
 #include "runtime/format.h"
+#include "xml/internal/byte_words.h"
 #include "xml/internal/encodings.h"
-#include "xml/internal/same_chars.h"
 
 #include <array>
 #include <utility>

@@ -3,9 +3,9 @@
 
 #include "runtime/exception.h"
 #include "runtime/format.h"
+#include "xml/internal/byte_words.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace ruz {
@@ -47,9 +47,6 @@ void TXmlSaver::PutLongChars(const char* chars, std::size_t count) {
         Convert(chars, count);
 }
 
-// The first byte of a word loaded from memory is its lowest.
-static_assert(std::endian::native == std::endian::little);
-
 void TXmlSaver::Convert(const char* chars, std::size_t count) noexcept {
     std::uint8_t* out = buffer_.get() + position_;
     const std::uint8_t* const start = out;
@@ -73,21 +70,12 @@ void TXmlSaver::Convert(const char* chars, std::size_t count) noexcept {
         // bytes go as one word. With eight characters left there is room for
         // 24 bytes.
         while (end - in >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, in, 8);
-            // The ASCII bytes before the first other one go as they are (the
-            // word's spare bytes land where the next character goes).
-            std::memcpy(out, &word, 8);
-            const std::uint64_t high = word & kHighBits;
-            if (high == 0) {
-                out += 8;
-                in += 8;
-                continue;
-            }
-            const auto ascii = static_cast<std::size_t>(std::countr_zero(high) / 8);
-            out += ascii;
+            const std::size_t ascii = CopyLeadingAscii(in, end, out);
             in += ascii;
-            put(*in++);
+            out += ascii;
+            if (end - in < 8)
+                break;
+            put(*in++); // the byte that stopped the copy
         }
         // The tail of a piece (most pieces are short) likewise four at a time.
         if (end - in >= 4) {

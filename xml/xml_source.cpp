@@ -3,11 +3,10 @@
 #include "runtime/codepage.h"
 #include "runtime/exception.h"
 #include "runtime/format.h"
+#include "xml/internal/byte_words.h"
 #include "xml/internal/encodings.h"
-#include "xml/internal/same_chars.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <string>
 
@@ -60,29 +59,18 @@ inline const unsigned char* Find(const unsigned char* from, const unsigned char*
     return found ? static_cast<const unsigned char*>(found) : to;
 }
 
-// The first byte of a word loaded from memory is its lowest.
-static_assert(std::endian::native == std::endian::little);
-
 // The first of `a`, `b` or `c` in [from, to), or `to`. Values and texts are
 // mostly short: the first bytes are tried a word at a time in line, which
 // costs less than a library scan per character sought; a long run goes on
 // by library scans.
 inline const unsigned char* FindAny(const unsigned char* from, const unsigned char* to,
                                     unsigned char a, unsigned char b, unsigned char c) noexcept {
-    constexpr std::uint64_t kOnes = 0x0101010101010101u;
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
-    // The top bit of each byte of `word` that equals `byte`, and of no other.
-    const auto equal = [](std::uint64_t word, std::uint64_t pattern) {
-        const std::uint64_t x = word ^ pattern;
-        return ~(((x & kLow7) + kLow7) | x | kLow7);
-    };
-    const std::uint64_t pa = kOnes * a, pb = kOnes * b, pc = kOnes * c;
     const unsigned char* const stop = to - from > 64 ? from + 64 : to;
     for (; stop - from >= 8; from += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, from, sizeof word);
-        if (const std::uint64_t hits = equal(word, pa) | equal(word, pb) | equal(word, pc))
-            return from + std::countr_zero(hits) / 8;
+        const std::uint64_t word = LoadWord(from);
+        if (const std::uint64_t marks =
+                BytesEqualTo(word, a) | BytesEqualTo(word, b) | BytesEqualTo(word, c))
+            return from + FirstMarkedByte(marks);
     }
     for (; from != stop; ++from)
         if (*from == a || *from == b || *from == c)
@@ -100,19 +88,9 @@ inline std::string_view View(const unsigned char* from, const unsigned char* to)
 // start of every block is counted as the block is left, over every byte of
 // the input, where a byte-wise count would be a pass of its own.
 std::int64_t CountFeeds(const unsigned char* from, const unsigned char* to) noexcept {
-    constexpr std::uint64_t kFeeds = 0x0A0A0A0A0A0A0A0Au;
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
     std::int64_t feeds = 0;
-    for (; to - from >= 8; from += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, from, sizeof word);
-        word ^= kFeeds; // a feed is now a zero byte
-        // Bit 0 of each byte that is zero, and of no other; the multiply
-        // sums the bytes into the top one (a popcount instruction is not in
-        // the baseline instruction set).
-        const std::uint64_t zeros = ~(((word & kLow7) + kLow7) | word | kLow7) >> 7;
-        feeds += static_cast<std::int64_t>((zeros * 0x0101010101010101u) >> 56);
-    }
+    for (; to - from >= 8; from += 8)
+        feeds += static_cast<std::int64_t>(MarkedBytes(BytesEqualTo(LoadWord(from), '\n')));
     for (; from != to; ++from)
         feeds += *from == '\n';
     return feeds;

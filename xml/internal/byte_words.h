@@ -1,0 +1,92 @@
+// Internal: byte strings eight bytes at a time. The readers, the writer and
+// the parser's scans all look at words of input for the same few things:
+// the ASCII bytes a word starts with, the bytes equal to a given one, and
+// whether two short runs are equal, which a call into the C library would
+// cost more than the work itself.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace ruz {
+
+// The first byte of a word loaded from memory is its lowest.
+static_assert(std::endian::native == std::endian::little);
+
+inline std::uint64_t LoadWord(const void* at) noexcept {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+/// How many bytes the word starts with below 0x80 (8 when all are).
+inline std::size_t LeadingAsciiBytes(std::uint64_t word) noexcept {
+    const std::uint64_t high = word & 0x8080808080808080u;
+    return high == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(high) / 8);
+}
+
+/// Copies the ASCII bytes [from, to) starts with into `out`, a word at a
+/// time while eight bytes are left, and stops at the first other byte.
+/// `out` must have room for `to - from` bytes: a whole word is stored where
+/// only its first bytes count. Returns how many bytes it took.
+inline std::size_t CopyLeadingAscii(const unsigned char* from, const unsigned char* to,
+                                    void* out) noexcept {
+    auto* const into = static_cast<unsigned char*>(out);
+    std::size_t taken = 0;
+    while (to - (from + taken) >= 8) {
+        const std::uint64_t word = LoadWord(from + taken);
+        std::memcpy(into + taken, &word, sizeof word);
+        const std::size_t ascii = LeadingAsciiBytes(word);
+        taken += ascii;
+        if (ascii < 8)
+            break;
+    }
+    return taken;
+}
+
+/// The top bit of each byte of `word` that equals `byte`, and of no other.
+inline std::uint64_t BytesEqualTo(std::uint64_t word, unsigned char byte) noexcept {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+    const std::uint64_t x = word ^ (0x0101010101010101u * byte); // a match is a zero byte
+    return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+/// The first byte a BytesEqualTo mark (not 0) stands on.
+inline std::size_t FirstMarkedByte(std::uint64_t marks) noexcept {
+    return static_cast<std::size_t>(std::countr_zero(marks) / 8);
+}
+
+/// How many bytes a BytesEqualTo mark stands on (a popcount instruction is
+/// not in the baseline instruction set: the multiply sums the bytes).
+inline std::size_t MarkedBytes(std::uint64_t marks) noexcept {
+    return static_cast<std::size_t>(((marks >> 7) * 0x0101010101010101u) >> 56);
+}
+
+inline bool SameChars(const char* a, const char* b, std::size_t n) noexcept {
+    const auto load32 = [](const char* p) {
+        std::uint32_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    if (n >= 8) {
+        if (n > 16)
+            return std::memcmp(a, b, n) == 0;
+        // Two words that overlap where n is below 16.
+        return LoadWord(a) == LoadWord(b) && LoadWord(a + n - 8) == LoadWord(b + n - 8);
+    }
+    if (n >= 4)
+        return load32(a) == load32(b) && load32(a + n - 4) == load32(b + n - 4);
+    for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+inline bool SameChars(std::string_view a, std::string_view b) noexcept {
+    return a.size() == b.size() && SameChars(a.data(), b.data(), a.size());
+}
+
+} // namespace ruz
