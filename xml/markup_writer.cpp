@@ -11,6 +11,7 @@
 #include "runtime/format.h"
 #include "xml/internal/document_io.h"
 #include "xml/internal/encodings.h"
+#include "xml/internal/markup_chars.h"
 #include "xml/internal/xml_saver.h"
 #include "xml/xml_markup.h"
 #include "xml/xml_values.h"
@@ -19,6 +20,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,31 +33,6 @@ bool IsXmlBlank(char c) noexcept {
 }
 
 // ---- Escaping -----------------------------------------------------------------
-
-// What each of the four characters that markup cannot hold as they are
-// becomes; empty for every other byte.
-constexpr std::array<std::string_view, 256> kEntity = [] {
-    std::array<std::string_view, 256> entity{};
-    entity['"'] = "&quot;";
-    entity['&'] = "&amp;";
-    entity['<'] = "&lt;";
-    entity['>'] = "&gt;";
-    return entity;
-}();
-
-constexpr std::uint64_t kOnes = 0x0101010101010101u;
-constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-
-// Whether any of the eight bytes is '"', '&', '<' or '>'. The four pair up
-// by one bit each: '"' (0x22) and '&' (0x26) differ only in 0x04, '<' (0x3C)
-// and '>' (0x3E) only in 0x02, so setting that bit leaves one byte value to
-// look for per pair, and a byte equal to it becomes zero.
-bool HasSpecialByte(std::uint64_t word) noexcept {
-    const std::uint64_t quoteOrAmp = (word | (kOnes * 0x04)) ^ (kOnes * 0x26);
-    const std::uint64_t angle = (word | (kOnes * 0x02)) ^ (kOnes * 0x3E);
-    auto hasZeroByte = [](std::uint64_t x) { return ((x - kOnes) & ~x & kHighBits) != 0; };
-    return hasZeroByte(quoteOrAmp) || hasZeroByte(angle);
-}
 
 // The position of the first character that needs escaping, or the size of
 // the text when none does. Text is mostly free of them: eight bytes are
@@ -72,7 +49,7 @@ std::size_t FindSpecial(std::string_view text) noexcept {
             break;
     }
     for (; at < size; ++at)
-        if (!kEntity[static_cast<unsigned char>(chars[at])].empty())
+        if (!kMarkupEntity[static_cast<unsigned char>(chars[at])].empty())
             return at;
     return size;
 }
@@ -82,7 +59,7 @@ std::size_t FindSpecial(std::string_view text) noexcept {
 void AppendEscaped(std::string& out, std::string_view text) {
     for (std::size_t at = FindSpecial(text); at < text.size(); at = FindSpecial(text)) {
         out.append(text.data(), at);
-        out += kEntity[static_cast<unsigned char>(text[at])];
+        out += kMarkupEntity[static_cast<unsigned char>(text[at])];
         text.remove_prefix(at + 1);
     }
     out += text;
@@ -324,6 +301,136 @@ std::string_view PlainText(const TXmlNode& node) noexcept {
 
 // ---- Streamed form ------------------------------------------------------------
 
+// Most nodes are written straight into the saver's buffer: a node's worst
+// case is known from its sizes before a byte is written, so the buffer is
+// asked for that much room once and every piece is converted (and escaped)
+// where it goes. A node that might not fit the buffer whole, or holds a
+// value of another kind than a string or an integer, goes the general way:
+// its markup is collected in a piece, which the saver converts in parts.
+
+constexpr std::size_t kCharBytes = TXmlSaver::kMaxCharBytes;
+constexpr std::size_t kIntegerBytes = 24 * kCharBytes;
+
+// The most bytes a value written straight takes, or more than `limit` when
+// it is not written straight.
+std::size_t StraightValueBound(const rt::Variant& value, std::size_t limit) noexcept {
+    if (value.Kind() == rt::VariantKind::String) {
+        const std::size_t size = value.StringView().size();
+        return size <= limit ? size * TXmlSaver::kMaxEscapedBytes : limit + 1;
+    }
+    return value.IsInteger() ? kIntegerBytes : limit + 1;
+}
+
+// A value StraightValueBound accepted.
+std::uint8_t* PutValueAt(const TXmlSaver& saver, std::uint8_t* out, const rt::Variant& value) {
+    if (value.Kind() == rt::VariantKind::String)
+        return saver.ConvertEscapedAt(out, value.StringView());
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value.IntegerValue());
+    return saver.ConvertAt(
+        out, std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
+}
+
+std::uint8_t* PutLineStartAt(const TXmlSaver& saver, std::uint8_t* out, std::size_t level) {
+    out = saver.PutMarkupAt(out, '\r');
+    out = saver.PutMarkupAt(out, '\n');
+    for (std::size_t i = 0; i < level; ++i)
+        out = saver.PutMarkupAt(out, '\t');
+    return out;
+}
+
+std::uint8_t* PutEndTagAt(const TXmlSaver& saver, std::uint8_t* out, std::string_view name) {
+    out = saver.PutMarkupAt(out, '<');
+    out = saver.PutMarkupAt(out, '/');
+    out = saver.ConvertAt(out, name);
+    return saver.PutMarkupAt(out, '>');
+}
+
+// An element's start tag, and the rest of it when it has no children;
+// false, with nothing written, when it goes the general way.
+bool WriteElementStraight(TXmlSaver& saver, const TXmlElement& element, std::int32_t level,
+                          bool keep, bool hasChildren) {
+    const std::size_t limit = saver.BufferSize();
+    const std::size_t lineLevel = keep ? 0 : static_cast<std::size_t>(level);
+    const std::string_view name = element.NameView();
+    if (lineLevel > limit || name.size() > limit)
+        return false;
+    std::size_t bound = (keep ? 0 : 2 + lineLevel) + 1 + name.size() * kCharBytes;
+    const std::span<const TXmlAttrData> attributes = element.Attributes().Items();
+    for (const TXmlAttrData& attribute : attributes) {
+        const std::size_t nameSize = NameView(attribute.id).size();
+        if (nameSize > limit)
+            return false;
+        bound += 4 + nameSize * kCharBytes + StraightValueBound(attribute.value, limit);
+        if (bound > limit)
+            return false;
+    }
+    const rt::Variant& value = element.StoredValue();
+    if (hasChildren)
+        bound += 1;
+    else if (value.IsEmpty())
+        bound += 2;
+    else
+        bound += 4 + StraightValueBound(value, limit) + name.size() * kCharBytes;
+    std::uint8_t* out = saver.Room(bound);
+    if (!out)
+        return false;
+    if (!keep)
+        out = PutLineStartAt(saver, out, lineLevel);
+    out = saver.PutMarkupAt(out, '<');
+    out = saver.ConvertAt(out, name);
+    for (const TXmlAttrData& attribute : attributes) {
+        out = saver.PutMarkupAt(out, ' ');
+        out = saver.ConvertAt(out, NameView(attribute.id));
+        out = saver.PutMarkupAt(out, '=');
+        out = saver.PutMarkupAt(out, '"');
+        out = PutValueAt(saver, out, attribute.value);
+        out = saver.PutMarkupAt(out, '"');
+    }
+    if (hasChildren) {
+        out = saver.PutMarkupAt(out, '>');
+    } else if (value.IsEmpty()) {
+        out = saver.PutMarkupAt(out, '/');
+        out = saver.PutMarkupAt(out, '>');
+    } else {
+        out = saver.PutMarkupAt(out, '>');
+        out = PutValueAt(saver, out, value);
+        out = PutEndTagAt(saver, out, name);
+    }
+    saver.Commit(out);
+    return true;
+}
+
+// A text node holding an 8-bit string, escaped; false when it goes the
+// general way.
+bool WriteTextStraight(TXmlSaver& saver, const TXmlNode& node) {
+    std::string_view text;
+    if (node.Class() != TXmlClass::Text || !AsText(node).StringValue(text) ||
+        text.size() > saver.BufferSize() / TXmlSaver::kMaxEscapedBytes)
+        return false;
+    std::uint8_t* const out = saver.Room(text.size() * TXmlSaver::kMaxEscapedBytes);
+    saver.Commit(saver.ConvertEscapedAt(out, text));
+    return true;
+}
+
+// The end tag of an element with children, on a line of its own when
+// `ownLine`; false when it goes the general way.
+bool WriteEndTagStraight(TXmlSaver& saver, const TXmlElement& element, std::int32_t level,
+                         bool ownLine) {
+    const std::size_t limit = saver.BufferSize();
+    const auto lineLevel = static_cast<std::size_t>(level);
+    const std::string_view name = element.NameView();
+    if (lineLevel > limit || name.size() > limit)
+        return false;
+    std::uint8_t* out = saver.Room((ownLine ? 2 + lineLevel : 0) + 3 + name.size() * kCharBytes);
+    if (!out)
+        return false;
+    if (ownLine)
+        out = PutLineStartAt(saver, out, lineLevel);
+    saver.Commit(PutEndTagAt(saver, out, name));
+    return true;
+}
+
 struct TWriteFrame {
     const TXmlNode* node;
     std::int32_t next;
@@ -342,13 +449,17 @@ void WriteMarkup(const TXmlNode& root, TXmlSaver& saver) {
             open.push_back({&node, 0, 0, AsDocument(node).KeepWhitespace()});
             return;
         }
-        piece.clear();
         if (node.IsElement()) {
             const TXmlElement& element = AsElement(node);
-            AppendStartTag(piece, element, level, keep);
-            if (element.ChildCount() > 0) {
-                piece += '>';
+            const bool hasChildren = element.ChildCount() > 0;
+            if (hasChildren)
                 open.push_back({&node, 0, level, keep});
+            if (WriteElementStraight(saver, element, level, keep, hasChildren))
+                return;
+            piece.clear();
+            AppendStartTag(piece, element, level, keep);
+            if (hasChildren) {
+                piece += '>';
             } else if (element.StoredValue().IsEmpty()) {
                 piece += "/>";
             } else {
@@ -356,11 +467,14 @@ void WriteMarkup(const TXmlNode& root, TXmlSaver& saver) {
                 AppendValueText(piece, element.StoredValue());
                 AppendEndTag(piece, element);
             }
+        } else if (WriteTextStraight(saver, node)) {
+            return;
         } else if (const std::string_view text = PlainText(node); !text.empty()) {
             // Text that needs no escaping is its own piece: not copied first.
             saver.EmitText(text);
             return;
         } else {
+            piece.clear();
             AppendLeafMarkup(piece, node);
         }
         saver.EmitText(piece);
@@ -376,12 +490,16 @@ void WriteMarkup(const TXmlNode& root, TXmlSaver& saver) {
         if (top.node->IsElement()) {
             // An element frame exists only while the element has children.
             const TXmlNodeList& children = *top.node->ExistingChildList();
-            const bool ownLine = children.ItemCount() > 1 || children.Item(0)->IsElement();
-            piece.clear();
-            if (ownLine && !top.keep)
-                AppendLineStart(piece, top.level);
-            AppendEndTag(piece, AsElement(*top.node));
-            saver.EmitText(piece);
+            const bool ownLine =
+                (children.ItemCount() > 1 || children.Item(0)->IsElement()) && !top.keep;
+            const TXmlElement& element = AsElement(*top.node);
+            if (!WriteEndTagStraight(saver, element, top.level, ownLine)) {
+                piece.clear();
+                if (ownLine)
+                    AppendLineStart(piece, top.level);
+                AppendEndTag(piece, element);
+                saver.EmitText(piece);
+            }
         }
         open.pop_back();
     }

@@ -4,6 +4,7 @@
 #include "runtime/exception.h"
 #include "runtime/format.h"
 #include "xml/internal/byte_words.h"
+#include "xml/internal/markup_chars.h"
 
 #include <algorithm>
 #include <cstring>
@@ -48,51 +49,95 @@ void TXmlSaver::PutLongChars(const char* chars, std::size_t count) {
 }
 
 void TXmlSaver::Convert(const char* chars, std::size_t count) noexcept {
-    std::uint8_t* out = buffer_.get() + position_;
-    const std::uint8_t* const start = out;
-    const auto* in = reinterpret_cast<const unsigned char*>(chars);
-    if (singleByte_) {
-        const std::array<char, 256>& map = *singleByte_;
-        for (std::size_t i = 0; i < count; ++i)
-            out[i] = static_cast<std::uint8_t>(map[in[i]]);
-        out += count;
-    } else {
-        // Any byte takes its UTF-8 form from the table, three bytes copied
-        // whatever its length: a piece has room for three per character, so
-        // the spare ones land where the next character goes.
-        const std::array<std::array<char, 4>, 256>& table = utf8_;
-        auto put = [&out, &table](unsigned char c) {
-            std::memcpy(out, table[c].data() + 1, 3);
-            out += static_cast<unsigned char>(table[c][0]);
-        };
-        const unsigned char* const end = in + count;
-        // Markup is mostly ASCII, which UTF-8 keeps as it is: eight such
-        // bytes go as one word. With eight characters left there is room for
-        // 24 bytes.
-        while (end - in >= 8) {
-            const std::size_t ascii = CopyLeadingAscii(in, end, out);
-            in += ascii;
-            out += ascii;
-            if (end - in < 8)
-                break;
-            put(*in++); // the byte that stopped the copy
-        }
-        // The tail of a piece (most pieces are short) likewise four at a time.
-        if (end - in >= 4) {
-            std::uint32_t word;
-            std::memcpy(&word, in, 4);
-            if ((word & static_cast<std::uint32_t>(kHighBits)) == 0) {
-                std::memcpy(out, &word, 4);
-                out += 4;
-                in += 4;
-            }
-        }
-        for (; in < end; ++in)
-            put(*in);
-    }
-    const auto produced = static_cast<std::size_t>(out - start);
+    std::uint8_t* const start = buffer_.get() + position_;
+    const auto produced =
+        static_cast<std::size_t>(ConvertAt(start, std::string_view(chars, count)) - start);
     position_ += produced;
     free_ -= produced;
+}
+
+std::uint8_t* TXmlSaver::ConvertAt(std::uint8_t* out, std::string_view text) const noexcept {
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = in + text.size();
+    if (singleByte_) {
+        const std::array<char, 256>& map = *singleByte_;
+        for (; in != end; ++in)
+            *out++ = static_cast<std::uint8_t>(map[*in]);
+        return out;
+    }
+    // Any byte takes its UTF-8 form from the table, three bytes copied
+    // whatever its length: there is room for three per character, so the
+    // spare ones land where the next character goes.
+    const std::array<std::array<char, 4>, 256>& table = utf8_;
+    auto put = [&out, &table](unsigned char c) {
+        std::memcpy(out, table[c].data() + 1, 3);
+        out += static_cast<unsigned char>(table[c][0]);
+    };
+    // Markup is mostly ASCII, which UTF-8 keeps as it is: eight such bytes
+    // go as one word. With eight characters left there is room for 24 bytes.
+    while (end - in >= 8) {
+        const std::size_t ascii = CopyLeadingAscii(in, end, out);
+        in += ascii;
+        out += ascii;
+        if (end - in < 8)
+            break;
+        put(*in++); // the byte that stopped the copy
+    }
+    // The tail of a piece (most pieces are short) likewise four at a time.
+    if (end - in >= 4) {
+        std::uint32_t word;
+        std::memcpy(&word, in, 4);
+        if ((word & static_cast<std::uint32_t>(kHighBits)) == 0) {
+            std::memcpy(out, &word, 4);
+            out += 4;
+            in += 4;
+        }
+    }
+    for (; in < end; ++in)
+        put(*in);
+    return out;
+}
+
+std::uint8_t* TXmlSaver::ConvertEscapedAt(std::uint8_t* out, std::string_view text) const noexcept {
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = in + text.size();
+    if (singleByte_) {
+        const std::array<char, 256>& map = *singleByte_;
+        for (; in != end; ++in) {
+            const std::string_view entity = kMarkupEntity[*in];
+            if (entity.empty()) {
+                *out++ = static_cast<std::uint8_t>(map[*in]);
+                continue;
+            }
+            for (const char c : entity)
+                *out++ = static_cast<std::uint8_t>(map[static_cast<unsigned char>(c)]);
+        }
+        return out;
+    }
+    const std::array<std::array<char, 4>, 256>& table = utf8_;
+    for (;;) {
+        // Eight bytes that are ASCII and none of the four go as one word;
+        // the byte that stops it is converted or escaped alone. With eight
+        // characters left there is room for 48 bytes.
+        while (end - in >= 8) {
+            const std::uint64_t word = LoadWord(in);
+            if ((word & kHighBits) != 0 || HasSpecialByte(word))
+                break;
+            std::memcpy(out, &word, sizeof word);
+            in += 8;
+            out += 8;
+        }
+        if (in == end)
+            return out;
+        const unsigned char c = *in++;
+        if (const std::string_view entity = kMarkupEntity[c]; !entity.empty()) {
+            std::memcpy(out, entity.data(), entity.size());
+            out += entity.size();
+        } else {
+            std::memcpy(out, table[c].data() + 1, 3);
+            out += static_cast<unsigned char>(table[c][0]);
+        }
+    }
 }
 
 TXmlStmSaver::~TXmlStmSaver() {

@@ -2,6 +2,7 @@
 // and the failures of streams and files.
 #include "tests/xml/writer_test_util.h"
 
+#include "runtime/codepage.h"
 #include "runtime/file_stream.h"
 #include "support/failing_close.h"
 #include "support/test_support.h"
@@ -52,6 +53,37 @@ TEST(WriteToStream, WritesWhereTheStreamStandsAndLeavesTheDocumentAlone) {
     doc->WriteToStream(stream);
     const std::string once = Saved(doc);
     EXPECT_EQ(stream.DataString(), "head:" + once + once);
+}
+
+// Most nodes are converted straight into the saver's buffer; one whose
+// markup might not fit it goes out in parts. Both ways give the same bytes,
+// escaped and converted alike, in UTF-8 and in a single-byte encoding.
+TEST(WriteToStream, NodesLongerThanTheBufferComeOutLikeShortOnes) {
+    const std::string mix = "a<\x80&\xE9\"b>";
+    const std::string escapedMix = "a&lt;\x80&amp;\xE9&quot;b&gt;";
+    for (const std::size_t repeat : {std::size_t{1}, 2 * TXmlSaver::kDocumentBufferSize}) {
+        std::string value, escaped;
+        for (std::size_t i = 0; i < repeat; ++i) {
+            value += mix;
+            escaped += escapedMix;
+        }
+        const std::string longName(repeat, 'n');
+        for (const std::string encoding : {"UTF-8", "windows-1252"}) {
+            SCOPED_TRACE(std::to_string(repeat) + " " + encoding);
+            Ref<IXmlDocument> doc = NewXmlDocument();
+            Ref<IXmlElement> root = doc->InitDocument("", encoding, "r");
+            root->WriteStringAttr("v", value);
+            root->WriteIntAttr("n", -42);
+            root->AddTextNode(value);
+            root->AddElement(longName)->WriteStringAttr("\xE9", value);
+            const std::string markup = "<r v=\"" + escaped + "\" n=\"-42\">" + escaped + "\r\n\t<" +
+                                       longName + " \xE9=\"" + escaped + "\"/>\r\n</r>";
+            const std::string declaration =
+                "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\r\n";
+            EXPECT_EQ(Saved(doc),
+                      declaration + (encoding == "UTF-8" ? rt::AnsiToUtf8(markup) : markup));
+        }
+    }
 }
 
 // The text inside is process-code-page text: the euro sign, the copyright

@@ -49,6 +49,47 @@ public:
             PutLongChars(chars, count);
     }
 
+    // ---- Writing in place ------------------------------------------------
+    // A writer that knows the most bytes a run of pieces can take asks for
+    // that much room once and converts each piece straight to where it
+    // goes, instead of collecting the pieces first. Each piece may store
+    // bytes beyond its end, within its own worst case, so the room asked for
+    // must be the sum of the worst cases.
+
+    /// Characters of the process code page take at most this many bytes.
+    static constexpr std::size_t kMaxCharBytes = 3;
+    /// Escaped, at most this many ("&quot;").
+    static constexpr std::size_t kMaxEscapedBytes = 6;
+
+    /// Where `bound` bytes may be written, flushing first when fewer are
+    /// free; null when the buffer can never hold that many.
+    std::uint8_t* Room(std::size_t bound) {
+        if (bound > free_) {
+            if (bound > size_)
+                return nullptr;
+            Flush();
+        }
+        return buffer_.get() + position_;
+    }
+    /// Takes what was written from Room's pointer up to `end`.
+    void Commit(const std::uint8_t* end) noexcept {
+        const auto written = static_cast<std::size_t>(end - (buffer_.get() + position_));
+        position_ += written;
+        free_ -= written;
+    }
+    /// An ASCII character of markup; returns the end of what it wrote.
+    std::uint8_t* PutMarkupAt(std::uint8_t* out, char c) const noexcept {
+        *out = singleByte_
+                   ? static_cast<std::uint8_t>((*singleByte_)[static_cast<unsigned char>(c)])
+                   : static_cast<std::uint8_t>(c);
+        return out + 1;
+    }
+    /// `text` converted; at most kMaxCharBytes per character.
+    std::uint8_t* ConvertAt(std::uint8_t* out, std::string_view text) const noexcept;
+    /// `text` converted with '"', '&', '<' and '>' as their entities; at
+    /// most kMaxEscapedBytes per character.
+    std::uint8_t* ConvertEscapedAt(std::uint8_t* out, std::string_view text) const noexcept;
+
     std::size_t BufferSize() const noexcept { return size_; }
     std::size_t WritePosition() const noexcept { return position_; }
     std::size_t FreeSpace() const noexcept { return free_; }

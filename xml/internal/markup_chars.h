@@ -1,0 +1,37 @@
+// Internal: the four characters that text and values in markup cannot hold
+// as they are, for the writers that escape them (into a string, and straight
+// into a saver's buffer while converting).
+#pragma once
+
+#include "xml/internal/byte_words.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace ruz {
+
+/// What each of the four becomes; empty for every other byte.
+inline constexpr std::array<std::string_view, 256> kMarkupEntity = [] {
+    std::array<std::string_view, 256> entity{};
+    entity['"'] = "&quot;";
+    entity['&'] = "&amp;";
+    entity['<'] = "&lt;";
+    entity['>'] = "&gt;";
+    return entity;
+}();
+
+/// Whether any of the eight bytes is '"', '&', '<' or '>'. The four pair up
+/// by one bit each: '"' (0x22) and '&' (0x26) differ only in 0x04, '<'
+/// (0x3C) and '>' (0x3E) only in 0x02, so setting that bit leaves one byte
+/// value to look for per pair, and a byte equal to it becomes zero.
+inline bool HasSpecialByte(std::uint64_t word) noexcept {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    const std::uint64_t quoteOrAmp = (word | (kOnes * 0x04)) ^ (kOnes * 0x26);
+    const std::uint64_t angle = (word | (kOnes * 0x02)) ^ (kOnes * 0x3E);
+    auto hasZeroByte = [](std::uint64_t x) { return ((x - kOnes) & ~x & kHighBits) != 0; };
+    return hasZeroByte(quoteOrAmp) || hasZeroByte(angle);
+}
+
+} // namespace ruz
