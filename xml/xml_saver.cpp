@@ -13,6 +13,28 @@ namespace ruz {
 namespace {
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+// What each byte of the process code page becomes in escaped UTF-8: its
+// length, then up to six bytes (an entity or the character's UTF-8).
+using EscapedUtf8Table = std::array<std::array<char, 8>, 256>;
+
+const EscapedUtf8Table& EscapedUtf8() {
+    static const EscapedUtf8Table table = [] {
+        EscapedUtf8Table made{};
+        const std::array<std::array<char, 4>, 256>& utf8 = rt::AnsiUtf8Table();
+        for (std::size_t c = 0; c < 256; ++c) {
+            const std::string_view entity = kMarkupEntity[c];
+            const std::string_view bytes =
+                entity.empty()
+                    ? std::string_view(utf8[c].data() + 1, static_cast<unsigned char>(utf8[c][0]))
+                    : entity;
+            made[c][0] = static_cast<char>(bytes.size());
+            std::copy(bytes.begin(), bytes.end(), made[c].begin() + 1);
+        }
+        return made;
+    }();
+    return table;
+}
 } // namespace
 
 TXmlSaver::TXmlSaver(std::size_t bufferSize)
@@ -83,14 +105,15 @@ std::uint8_t* TXmlSaver::ConvertAt(std::uint8_t* out, std::string_view text) con
             break;
         put(*in++); // the byte that stopped the copy
     }
-    // The tail of a piece (most pieces are short) likewise four at a time.
-    if (end - in >= 4) {
-        std::uint32_t word;
-        std::memcpy(&word, in, 4);
-        if ((word & static_cast<std::uint32_t>(kHighBits)) == 0) {
-            std::memcpy(out, &word, 4);
-            out += 4;
-            in += 4;
+    // The tail of a piece (most pieces are short): four to seven ASCII
+    // bytes as two words that overlap.
+    if (const std::size_t left = static_cast<std::size_t>(end - in); left >= 4) {
+        const std::uint32_t head = LoadWord32(in);
+        const std::uint32_t tail = LoadWord32(end - 4);
+        if (((head | tail) & static_cast<std::uint32_t>(kHighBits)) == 0) {
+            std::memcpy(out, &head, 4);
+            std::memcpy(out + left - 4, &tail, 4);
+            return out + left;
         }
     }
     for (; in < end; ++in)
@@ -114,7 +137,7 @@ std::uint8_t* TXmlSaver::ConvertEscapedAt(std::uint8_t* out, std::string_view te
         }
         return out;
     }
-    const std::array<std::array<char, 4>, 256>& table = utf8_;
+    const EscapedUtf8Table& table = EscapedUtf8();
     for (;;) {
         // Eight bytes that are ASCII and none of the four go as one word;
         // the byte that stops it is converted or escaped alone. With eight
@@ -129,13 +152,23 @@ std::uint8_t* TXmlSaver::ConvertEscapedAt(std::uint8_t* out, std::string_view te
         }
         if (in == end)
             return out;
-        const unsigned char c = *in++;
-        if (const std::string_view entity = kMarkupEntity[c]; !entity.empty()) {
-            std::memcpy(out, entity.data(), entity.size());
-            out += entity.size();
-        } else {
-            std::memcpy(out, table[c].data() + 1, 3);
-            out += static_cast<unsigned char>(table[c][0]);
+        // Four to seven clean bytes at the end, as two words that overlap.
+        if (const std::size_t left = static_cast<std::size_t>(end - in); left >= 4 && left < 8) {
+            const std::uint32_t head = LoadWord32(in);
+            const std::uint32_t tail = LoadWord32(end - 4);
+            if (((head | tail) & static_cast<std::uint32_t>(kHighBits)) == 0 &&
+                !HasSpecialByte(head) && !HasSpecialByte(tail)) {
+                std::memcpy(out, &head, 4);
+                std::memcpy(out + left - 4, &tail, 4);
+                return out + left;
+            }
+        }
+        // The next eight characters, or the rest, one at a time, each as
+        // six bytes of which its length counts: a character may take six.
+        for (const unsigned char* const stop = end - in > 8 ? in + 8 : end; in != stop; ++in) {
+            const std::array<char, 8>& bytes = table[*in];
+            std::memcpy(out, bytes.data() + 1, 6);
+            out += static_cast<unsigned char>(bytes[0]);
         }
     }
 }

@@ -22,6 +22,12 @@ inline std::uint64_t LoadWord(const void* at) noexcept {
     return word;
 }
 
+inline std::uint32_t LoadWord32(const void* at) noexcept {
+    std::uint32_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
 /// How many bytes the word starts with below 0x80 (8 when all are).
 inline std::size_t LeadingAsciiBytes(std::uint64_t word) noexcept {
     const std::uint64_t high = word & 0x8080808080808080u;
@@ -66,11 +72,6 @@ inline std::size_t MarkedBytes(std::uint64_t marks) noexcept {
 }
 
 inline bool SameChars(const char* a, const char* b, std::size_t n) noexcept {
-    const auto load32 = [](const char* p) {
-        std::uint32_t v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    };
     if (n >= 8) {
         if (n > 16)
             return std::memcmp(a, b, n) == 0;
@@ -78,7 +79,7 @@ inline bool SameChars(const char* a, const char* b, std::size_t n) noexcept {
         return LoadWord(a) == LoadWord(b) && LoadWord(a + n - 8) == LoadWord(b + n - 8);
     }
     if (n >= 4)
-        return load32(a) == load32(b) && load32(a + n - 4) == load32(b + n - 4);
+        return LoadWord32(a) == LoadWord32(b) && LoadWord32(a + n - 4) == LoadWord32(b + n - 4);
     for (std::size_t i = 0; i < n; ++i)
         if (a[i] != b[i])
             return false;
