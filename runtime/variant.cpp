@@ -190,12 +190,8 @@ std::int64_t Variant::IntegerValue() const noexcept {
     return Payload<std::int64_t>();
 }
 
-std::string_view Variant::StringView() const noexcept {
-    const std::uint16_t tag = Tag();
-    if (tag & kInlineFlag)
-        return {reinterpret_cast<const char*>(bytes_ + kTextOffset),
-                static_cast<std::size_t>(tag >> kLengthShift & 0xFu)};
-    if (tag != static_cast<std::uint16_t>(VariantKind::String))
+std::string_view Variant::BlockStringView() const noexcept {
+    if (Tag() != static_cast<std::uint16_t>(VariantKind::String))
         return {};
     const Block* block = GetBlock();
     return {reinterpret_cast<const char*>(block->data), block->size};

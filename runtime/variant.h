@@ -118,7 +118,14 @@ public:
     /// String. For a text of up to 14 bytes the view points into this
     /// Variant: moving, swapping, assigning or destroying it ends the view.
     /// Not NUL-terminated.
-    std::string_view StringView() const noexcept;
+    std::string_view StringView() const noexcept {
+        // Short texts, most of a document's values, are read in line.
+        const std::uint16_t tag = Tag();
+        if (tag & kInlineFlag)
+            return {reinterpret_cast<const char*>(bytes_ + kTextOffset),
+                    static_cast<std::size_t>(tag >> kLengthShift & 0xFu)};
+        return BlockStringView();
+    }
     std::u16string_view WideView() const noexcept;            ///< WideString
     std::span<const std::uint8_t> BytesView() const noexcept; ///< ByteArray
     /// The payload's bytes as stored (little-endian scalars), for kinds with a
@@ -184,6 +191,7 @@ private:
                tag == static_cast<std::uint16_t>(VariantKind::ByteArray);
     }
     Block* GetBlock() const noexcept { return Payload<Block*>(); }
+    std::string_view BlockStringView() const noexcept;
     // Out of line: moving, clearing and destroying a value without a block
     // are the common case on every hot path and stay a few stores.
     void ReleaseBlock() noexcept;
