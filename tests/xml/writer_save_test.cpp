@@ -53,6 +53,13 @@ TEST(WriteToStream, WritesWhereTheStreamStandsAndLeavesTheDocumentAlone) {
     doc->WriteToStream(stream);
     const std::string once = Saved(doc);
     EXPECT_EQ(stream.DataString(), "head:" + once + once);
+
+    // Inside the stream, the bytes after what the document takes stay.
+    rt::TMemoryStream middle(std::string(200, '.'));
+    middle.Seek(3, rt::SeekOrigin::Begin);
+    doc->WriteToStream(middle);
+    EXPECT_EQ(middle.DataString(), "..." + once + std::string(197 - once.size(), '.'));
+    EXPECT_EQ(middle.Position(), static_cast<std::int64_t>(3 + once.size()));
 }
 
 // Most nodes are converted straight into the saver's buffer; one whose
