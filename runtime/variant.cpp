@@ -140,19 +140,6 @@ Variant Variant::MakeBlock(VariantKind kind, const void* data, std::size_t bytes
     return v;
 }
 
-Variant Variant::String(std::string_view text) {
-    static_assert(((kInlineFlag | 0xFu << kLengthShift) & kKindBits) == 0 && kInlineCapacity < 16 &&
-                      kTextOffset + kInlineCapacity == sizeof bytes_,
-                  "an inline text's tag bits lie outside every kind code's bits");
-    if (text.size() > kInlineCapacity)
-        return MakeBlock(VariantKind::String, text.data(), text.size());
-    Variant v;
-    v.SetTag(static_cast<std::uint16_t>(static_cast<std::uint16_t>(VariantKind::String) |
-                                        kInlineFlag | text.size() << kLengthShift));
-    if (!text.empty())
-        std::memcpy(v.bytes_ + kTextOffset, text.data(), text.size());
-    return v;
-}
 Variant Variant::WideString(std::u16string_view text) {
     return MakeBlock(VariantKind::WideString, text.data(), text.size() * sizeof(char16_t));
 }

@@ -89,7 +89,35 @@ public:
     static Variant DateTime(double days) noexcept;
     /// A boolean with an explicit 16-bit payload (0 is false, anything else true).
     static Variant Boolean16(std::uint16_t raw) noexcept;
-    static Variant String(std::string_view text);
+    static Variant String(std::string_view text) {
+        // Most values of a document are short and made in line: the text
+        // goes in as two words (or halves) that overlap, never a byte more.
+        const std::size_t n = text.size();
+        if (n > kInlineCapacity)
+            return MakeBlock(VariantKind::String, text.data(), n);
+        Variant v;
+        v.SetTag(static_cast<std::uint16_t>(static_cast<std::uint16_t>(VariantKind::String) |
+                                            kInlineFlag | n << kLengthShift));
+        unsigned char* const at = v.bytes_ + kTextOffset;
+        const char* const from = text.data();
+        if (n >= 8) {
+            std::uint64_t head, tail;
+            std::memcpy(&head, from, 8);
+            std::memcpy(&tail, from + n - 8, 8);
+            std::memcpy(at, &head, 8);
+            std::memcpy(at + n - 8, &tail, 8);
+        } else if (n >= 4) {
+            std::uint32_t head, tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + n - 4, 4);
+            std::memcpy(at, &head, 4);
+            std::memcpy(at + n - 4, &tail, 4);
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                at[i] = static_cast<unsigned char>(from[i]);
+        }
+        return v;
+    }
     static Variant WideString(std::u16string_view text);
     static Variant Bytes(std::span<const std::uint8_t> bytes);
 
@@ -160,6 +188,9 @@ private:
     static constexpr std::size_t kInlineCapacity = kInlineTextCapacity;
     static constexpr std::size_t kTextOffset = 2;
     static constexpr std::size_t kPayloadOffset = 8;
+    static_assert(((kInlineFlag | 0xFu << kLengthShift) & kKindBits) == 0 && kInlineCapacity < 16 &&
+                      kTextOffset + kInlineCapacity == 16,
+                  "an inline text's tag bits lie outside every kind code's bits");
 
     static Variant MakeBlock(VariantKind kind, const void* data, std::size_t bytes);
     static Variant MakeScalar(VariantKind kind, std::uint64_t bits) noexcept;

@@ -109,19 +109,16 @@ TEST(VariantStorage, TextsUpToFourteenBytesAreHeldInline) {
     std::string bytes;
     for (int i = 0; i < 256; ++i)
         bytes += static_cast<char>(255 - i); // high bytes first: nothing may read them as a tag
-    const std::string texts[] = {"",
-                                 "a",
-                                 std::string("\0", 1),
-                                 "13 bytes long",
-                                 "14 bytes long.",
-                                 zeros.substr(0, 14),
-                                 std::string("\0x\0y\0", 5),
-                                 bytes.substr(0, 14),
-                                 "15 bytes long..",
-                                 zeros.substr(0, 15),
-                                 bytes.substr(0, 15),
-                                 std::string(16, 'z'),
-                                 bytes};
+    // Every length, since a short text is copied by words that overlap.
+    std::vector<std::string> texts;
+    for (std::size_t n = 0; n <= 15; ++n)
+        texts.push_back(bytes.substr(n, n));
+    for (const std::string& text :
+         {std::string(""), std::string("a"), std::string("\0", 1), std::string("13 bytes long"),
+          std::string("14 bytes long."), zeros.substr(0, 14), std::string("\0x\0y\0", 5),
+          bytes.substr(0, 14), std::string("15 bytes long.."), zeros.substr(0, 15),
+          bytes.substr(0, 15), std::string(16, 'z'), bytes})
+        texts.push_back(text);
     for (const std::string& text : texts) {
         SCOPED_TRACE(text.size());
         const bool short_ = text.size() <= 14;
