@@ -70,6 +70,13 @@ void TMemoryStream::Reserve(std::size_t needed) {
     capacity_ = capacity;
 }
 
+std::uint8_t* TMemoryStream::AppendRoom(std::size_t count) {
+    if (count > SIZE_MAX - size_)
+        throw std::bad_alloc();
+    Reserve(size_ + count);
+    return data_ + size_;
+}
+
 std::int64_t TMemoryStream::Seek(std::int64_t offset, SeekOrigin origin) {
     position_ = SeekIn(position_, size_, offset, origin);
     return static_cast<std::int64_t>(position_);

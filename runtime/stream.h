@@ -53,6 +53,18 @@ public:
     std::string_view Data() const noexcept { return {reinterpret_cast<const char*>(data_), size_}; }
     std::string DataString() const { return std::string(Data()); }
 
+    /// For a writer that appends in place instead of through a buffer of its
+    /// own: room for `count` bytes after the last one, at the end of the
+    /// stream (the position must be there). The room is the stream's until
+    /// Append takes its first bytes; any other call may move it. Raises
+    /// std::bad_alloc.
+    std::uint8_t* AppendRoom(std::size_t count);
+    /// Takes the first `count` bytes of the room AppendRoom gave as written.
+    void Append(std::size_t count) noexcept {
+        size_ += count;
+        position_ = size_;
+    }
+
 private:
     /// Room for at least `needed` bytes; raises std::bad_alloc.
     void Reserve(std::size_t needed);

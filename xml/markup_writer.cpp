@@ -545,8 +545,10 @@ std::string MarkupTextOf(TXmlNodeList& list) {
     return out;
 }
 
-void WriteDocumentToStream(TXmlDocument& document, rt::TStream& stream) {
-    TXmlStmSaver saver(stream);
+namespace {
+
+// The output encoding is the declaration's.
+void SetOutputEncoding(TXmlDocument& document, TXmlSaver& saver) {
     TXmlNameTable& names = document.NameTable();
     // The declaration's encoding decides before the first byte, so that an
     // unknown one leaves the destination untouched.
@@ -563,6 +565,21 @@ void WriteDocumentToStream(TXmlDocument& document, rt::TStream& stream) {
             }
         }
     }
+}
+
+} // namespace
+
+void WriteDocumentToStream(TXmlDocument& document, rt::TStream& stream) {
+    // Appended to memory, the bytes are written in place.
+    auto* memory = dynamic_cast<rt::TMemoryStream*>(&stream);
+    if (memory && memory->Position() == memory->Size()) {
+        TXmlMemSaver saver(*memory);
+        SetOutputEncoding(document, saver);
+        WriteMarkup(document, saver);
+        return; // the saver keeps what is left as it goes
+    }
+    TXmlStmSaver saver(stream);
+    SetOutputEncoding(document, saver);
     WriteMarkup(document, saver);
     // Flushed here rather than by the saver's destructor, which cannot
     // report a failed write.

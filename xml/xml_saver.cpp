@@ -37,10 +37,13 @@ const EscapedUtf8Table& EscapedUtf8() {
 }
 } // namespace
 
-TXmlSaver::TXmlSaver(std::size_t bufferSize)
-    : size_(std::max<std::size_t>(bufferSize, 3)), free_(size_) {
+TXmlSaver::TXmlSaver(std::size_t bufferSize, std::uint8_t* outside)
+    : buffer_(outside), size_(std::max<std::size_t>(bufferSize, 3)), free_(size_) {
     // Smaller than one character's worst case, no piece would ever fit.
-    buffer_ = std::make_unique<std::uint8_t[]>(size_);
+    if (!buffer_) {
+        ownBuffer_ = std::make_unique<std::uint8_t[]>(size_);
+        buffer_ = ownBuffer_.get();
+    }
 }
 
 TXmlSaver::~TXmlSaver() = default;
@@ -71,7 +74,7 @@ void TXmlSaver::PutLongChars(const char* chars, std::size_t count) {
 }
 
 void TXmlSaver::Convert(const char* chars, std::size_t count) noexcept {
-    std::uint8_t* const start = buffer_.get() + position_;
+    std::uint8_t* const start = buffer_ + position_;
     const auto produced =
         static_cast<std::size_t>(ConvertAt(start, std::string_view(chars, count)) - start);
     position_ += produced;
@@ -190,6 +193,24 @@ void TXmlStmSaver::Flush() {
     // be written a second time when the saver goes.
     ResetBuffer();
     stream_.WriteBuffer(used.data(), used.size());
+}
+
+TXmlMemSaver::TXmlMemSaver(rt::TMemoryStream& stream, std::size_t bufferSize)
+    : TXmlSaver(bufferSize, stream.AppendRoom(std::max<std::size_t>(bufferSize, 3))),
+      stream_(stream) {}
+
+TXmlMemSaver::~TXmlMemSaver() {
+    Keep();
+}
+
+void TXmlMemSaver::Keep() noexcept {
+    stream_.Append(WritePosition());
+    ResetBuffer();
+}
+
+void TXmlMemSaver::Flush() {
+    Keep();
+    MoveBuffer(stream_.AppendRoom(BufferSize()));
 }
 
 } // namespace ruz

@@ -5,6 +5,7 @@
 #include "support/test_support.h"
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -51,6 +52,25 @@ TEST(MemoryStream, GrowsKeepingItsBytesAndRefusesAnImpossibleSize) {
     EXPECT_THROW(s.WriteBuffer("x", 1), std::bad_alloc);
     EXPECT_EQ(s.Size(), static_cast<std::int64_t>(expected.size()));
     EXPECT_EQ(s.Data(), expected);
+}
+
+// A writer that fills the room at the end in place: only what it takes
+// counts, and the room moves as the stream grows.
+TEST(MemoryStream, AppendsWhatIsWrittenInItsRoom) {
+    rt::TMemoryStream s("ab");
+    s.Seek(0, rt::SeekOrigin::End);
+    std::string expected = "ab";
+    for (int i = 0; i < 1000; ++i) {
+        std::uint8_t* room = s.AppendRoom(4096);
+        const std::string piece(static_cast<std::size_t>(i % 4000),
+                                static_cast<char>('a' + i % 26));
+        std::memcpy(room, piece.data(), piece.size());
+        room[piece.size()] = '!'; // past what is taken: not part of the stream
+        s.Append(piece.size());
+        expected += piece;
+    }
+    EXPECT_EQ(s.Data(), expected);
+    EXPECT_EQ(s.Position(), s.Size());
 }
 
 TEST(FileStream, CreateWriteReopenRead) {

@@ -69,11 +69,11 @@ public:
                 return nullptr;
             Flush();
         }
-        return buffer_.get() + position_;
+        return buffer_ + position_;
     }
     /// Takes what was written from Room's pointer up to `end`.
     void Commit(const std::uint8_t* end) noexcept {
-        const auto written = static_cast<std::size_t>(end - (buffer_.get() + position_));
+        const auto written = static_cast<std::size_t>(end - (buffer_ + position_));
         position_ += written;
         free_ -= written;
     }
@@ -95,12 +95,17 @@ public:
     std::size_t FreeSpace() const noexcept { return free_; }
 
 protected:
-    /// `bufferSize` is at least 3 (one character of any code page).
-    explicit TXmlSaver(std::size_t bufferSize);
+    /// `bufferSize` is at least 3 (one character of any code page). The
+    /// buffer is the saver's own unless `outside` gives one of that size.
+    explicit TXmlSaver(std::size_t bufferSize, std::uint8_t* outside = nullptr);
+
+    /// Goes on in a buffer of the same size elsewhere; the buffer must be
+    /// empty.
+    void MoveBuffer(std::uint8_t* to) noexcept { buffer_ = to; }
 
     /// The converted bytes not yet flushed.
     std::string_view UsedBytes() const noexcept {
-        return {reinterpret_cast<const char*>(buffer_.get()), position_};
+        return {reinterpret_cast<const char*>(buffer_), position_};
     }
     /// Forgets the buffered bytes.
     void ResetBuffer() noexcept {
@@ -113,7 +118,8 @@ private:
     void PutLongChars(const char* chars, std::size_t count);
     void Convert(const char* chars, std::size_t count) noexcept;
 
-    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::unique_ptr<std::uint8_t[]> ownBuffer_;
+    std::uint8_t* buffer_;
     std::size_t size_;
     std::size_t position_ = 0;
     std::size_t free_;
@@ -141,6 +147,26 @@ public:
 
 private:
     rt::TStream& stream_;
+};
+
+/// A saver that appends to a memory stream whose position is at its end. Its
+/// buffer is the room after the stream's last byte, so the bytes are
+/// converted where they stay instead of being copied there.
+class TXmlMemSaver final : public TXmlSaver {
+public:
+    explicit TXmlMemSaver(rt::TMemoryStream& stream, std::size_t bufferSize = kDocumentBufferSize);
+    /// Keeps what is buffered.
+    ~TXmlMemSaver() override;
+
+    void EmitText(std::string_view text) override { PutChars(text.data(), text.size()); }
+    /// Makes the buffered bytes part of the stream and takes the room after
+    /// them; raises std::bad_alloc when there is no memory for it.
+    void Flush() override;
+
+private:
+    void Keep() noexcept;
+
+    rt::TMemoryStream& stream_;
 };
 
 } // namespace ruz
