@@ -10,6 +10,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ruz {
 namespace {
 
@@ -52,43 +56,59 @@ struct CharClasses {
 
 const CharClasses kClasses;
 
-// The first `c` in [from, to), or `to`.
-inline const unsigned char* Find(const unsigned char* from, const unsigned char* to,
-                                 unsigned char c) noexcept {
-    const void* found = std::memchr(from, c, static_cast<std::size_t>(to - from));
-    return found ? static_cast<const unsigned char*>(found) : to;
-}
-
 // The first of `a`, `b` or `c` in [from, to), or `to`. Values and texts are
-// mostly short: the first bytes are tried a word at a time in line, which
-// costs less than a library scan per character sought; a long run goes on
-// by library scans.
+// mostly short: the bytes are tried sixteen or eight at a time in line,
+// which costs less than a library scan per character sought.
 inline const unsigned char* FindAny(const unsigned char* from, const unsigned char* to,
                                     unsigned char a, unsigned char b, unsigned char c) noexcept {
-    const unsigned char* const stop = to - from > 64 ? from + 64 : to;
-    for (; stop - from >= 8; from += 8) {
+#if defined(__SSE2__)
+    const __m128i wantA = _mm_set1_epi8(static_cast<char>(a));
+    const __m128i wantB = _mm_set1_epi8(static_cast<char>(b));
+    const __m128i wantC = _mm_set1_epi8(static_cast<char>(c));
+    for (; to - from >= 16; from += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i found =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, wantA), _mm_cmpeq_epi8(block, wantB)),
+                         _mm_cmpeq_epi8(block, wantC));
+        if (const int marks = _mm_movemask_epi8(found); marks != 0)
+            return from + std::countr_zero(static_cast<unsigned>(marks));
+    }
+#endif
+    for (; to - from >= 8; from += 8) {
         const std::uint64_t word = LoadWord(from);
         if (const std::uint64_t marks =
                 BytesEqualTo(word, a) | BytesEqualTo(word, b) | BytesEqualTo(word, c))
             return from + FirstMarkedByte(marks);
     }
-    for (; from != stop; ++from)
+    for (; from != to; ++from)
         if (*from == a || *from == b || *from == c)
             return from;
-    if (from == to)
-        return to;
-    return std::min({Find(from, to, a), Find(from, to, b), Find(from, to, c)});
+    return to;
 }
 
 inline std::string_view View(const unsigned char* from, const unsigned char* to) noexcept {
     return {reinterpret_cast<const char*>(from), static_cast<std::size_t>(to - from)};
 }
 
-// The line feeds in [from, to), eight bytes at a time: the position of the
+// The line feeds in [from, to), many bytes at a time: the position of the
 // start of every block is counted as the block is left, over every byte of
 // the input, where a byte-wise count would be a pass of its own.
 std::int64_t CountFeeds(const unsigned char* from, const unsigned char* to) noexcept {
     std::int64_t feeds = 0;
+#if defined(__SSE2__)
+    // Each byte lane counts its feeds (as minus one per feed) for at most
+    // 255 blocks, then the lanes are summed.
+    const __m128i feed = _mm_set1_epi8('\n');
+    while (to - from >= 16) {
+        __m128i lanes = _mm_setzero_si128();
+        for (int blocks = 0; blocks < 255 && to - from >= 16; ++blocks, from += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(block, feed));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        feeds += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+    }
+#endif
     for (; to - from >= 8; from += 8)
         feeds += static_cast<std::int64_t>(MarkedBytes(BytesEqualTo(LoadWord(from), '\n')));
     for (; from != to; ++from)

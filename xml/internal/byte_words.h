@@ -11,6 +11,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ruz {
 
 // The first byte of a word loaded from memory is its lowest.
@@ -28,27 +32,32 @@ inline std::uint32_t LoadWord32(const void* at) noexcept {
     return word;
 }
 
-/// How many bytes the word starts with below 0x80 (8 when all are).
-inline std::size_t LeadingAsciiBytes(std::uint64_t word) noexcept {
-    const std::uint64_t high = word & 0x8080808080808080u;
-    return high == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(high) / 8);
-}
-
-/// Copies the ASCII bytes [from, to) starts with into `out`, a word at a
-/// time while eight bytes are left, and stops at the first other byte.
-/// `out` must have room for `to - from` bytes: a whole word is stored where
-/// only its first bytes count. Returns how many bytes it took.
+/// Copies the ASCII bytes [from, to) starts with into `out`, sixteen or
+/// eight at a time while that many are left, and stops at the first other
+/// byte. `out` must have room for `to - from` bytes: a whole block is stored
+/// where only its first bytes count. Returns how many bytes it took.
 inline std::size_t CopyLeadingAscii(const unsigned char* from, const unsigned char* to,
                                     void* out) noexcept {
     auto* const into = static_cast<unsigned char*>(out);
     std::size_t taken = 0;
+    // The next address must not wait for the count of the block before:
+    // a block of ASCII only moves on by its full size, and the count is
+    // worked out once, where the run ends.
+#if defined(__SSE2__)
+    while (to - (from + taken) >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + taken));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(into + taken), block);
+        if (const int high = _mm_movemask_epi8(block); high != 0)
+            return taken + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(high)));
+        taken += 16;
+    }
+#endif
     while (to - (from + taken) >= 8) {
         const std::uint64_t word = LoadWord(from + taken);
         std::memcpy(into + taken, &word, sizeof word);
-        const std::size_t ascii = LeadingAsciiBytes(word);
-        taken += ascii;
-        if (ascii < 8)
-            break;
+        if (const std::uint64_t high = word & 0x8080808080808080u; high != 0)
+            return taken + static_cast<std::size_t>(std::countr_zero(high) / 8);
+        taken += 8;
     }
     return taken;
 }
