@@ -53,34 +53,19 @@ char ToByte(const SingleByteCodePage& page, char16_t unit) noexcept {
 
 // Tables derived from the generated ones once, on first use, so that buffer
 // conversions are a single index per byte.
-struct DerivedTables {
-    const SingleByteCodePage* ansi = nullptr;
-    std::array<std::array<char, 256>, kSingleByteCodePages.size()> toAnsi{};
-    std::array<std::array<char, 256>, kSingleByteCodePages.size()> fromAnsi{};
-    /// Process-code-page byte of every unit: one index per character where a
-    /// search of the reverse map would cost a dozen steps.
-    std::array<char, 0x10000> ansiOfUnit;
-    /// UTF-8 of each process-code-page byte: length, then up to 3 bytes.
+// Tables derived from the process code page, each made on first use: a
+// short run that meets only ASCII and UTF-8 (the program's own) pays for
+// none of the larger ones, which would cost it more page faults and time
+// than the rest of its work.
+
+/// UTF-8 of each process-code-page byte: length, then up to 3 bytes.
+struct Utf8Tables {
     std::array<std::array<char, 4>, 256> utf8{};
 
-    DerivedTables() {
-        ansi = FindSingleByte(ProcessCodePage);
-        for (std::size_t p = 0; p < kSingleByteCodePages.size(); ++p) {
-            const SingleByteCodePage& page = kSingleByteCodePages[p];
-            for (int b = 0; b < 256; ++b) {
-                toAnsi[p][b] = ToByte(*ansi, page.toWide[b]);
-                fromAnsi[p][b] = ToByte(page, ansi->toWide[b]);
-            }
-        }
-        // What ToByte gives, built from the reverse map in one pass.
-        ansiOfUnit.fill('?');
-        for (std::size_t i = 0; i < ansi->upperCount; ++i)
-            if (ansi->upper[i].unit >= 0x80)
-                ansiOfUnit[ansi->upper[i].unit] = static_cast<char>(ansi->upper[i].byte);
-        for (int u = 0; u < 0x80; ++u)
-            ansiOfUnit[u] = static_cast<char>(u);
+    Utf8Tables() {
+        const SingleByteCodePage& ansi = *FindSingleByte(ProcessCodePage);
         for (int b = 0; b < 256; ++b) {
-            char16_t u = ansi->toWide[b];
+            char16_t u = ansi.toWide[b];
             std::array<char, 4>& out = utf8[b];
             if (u < 0x80) {
                 out = {1, static_cast<char>(u)};
@@ -95,9 +80,53 @@ struct DerivedTables {
     }
 };
 
-const DerivedTables& Derived() {
-    static const DerivedTables tables;
+/// Process-code-page byte of every unit: one index per character where a
+/// search of the reverse map would cost a dozen steps.
+struct UnitTable {
+    std::array<char, 0x10000> ansiOfUnit;
+
+    UnitTable() {
+        const SingleByteCodePage& ansi = *FindSingleByte(ProcessCodePage);
+        // What ToByte gives, built from the reverse map in one pass.
+        ansiOfUnit.fill('?');
+        for (std::size_t i = 0; i < ansi.upperCount; ++i)
+            if (ansi.upper[i].unit >= 0x80)
+                ansiOfUnit[ansi.upper[i].unit] = static_cast<char>(ansi.upper[i].byte);
+        for (int u = 0; u < 0x80; ++u)
+            ansiOfUnit[u] = static_cast<char>(u);
+    }
+};
+
+/// Every single-byte code page to and from the process code page.
+struct PageMaps {
+    std::array<std::array<char, 256>, kSingleByteCodePages.size()> toAnsi{};
+    std::array<std::array<char, 256>, kSingleByteCodePages.size()> fromAnsi{};
+
+    PageMaps() {
+        const SingleByteCodePage& ansi = *FindSingleByte(ProcessCodePage);
+        for (std::size_t p = 0; p < kSingleByteCodePages.size(); ++p) {
+            const SingleByteCodePage& page = kSingleByteCodePages[p];
+            for (int b = 0; b < 256; ++b) {
+                toAnsi[p][b] = ToByte(ansi, page.toWide[b]);
+                fromAnsi[p][b] = ToByte(page, ansi.toWide[b]);
+            }
+        }
+    }
+};
+
+const Utf8Tables& Utf8Of() {
+    static const Utf8Tables tables;
     return tables;
+}
+
+const UnitTable& Units() {
+    static const UnitTable table;
+    return table;
+}
+
+const PageMaps& Maps() {
+    static const PageMaps maps;
+    return maps;
 }
 
 [[noreturn]] void RaiseUnknown(std::uint16_t codePage) {
@@ -253,7 +282,7 @@ std::string WideToAnsi(std::u16string_view text) {
 }
 
 std::string AnsiToUtf8(std::string_view text) {
-    const DerivedTables& tables = Derived();
+    const Utf8Tables& tables = Utf8Of();
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
@@ -270,41 +299,48 @@ const std::array<char16_t, 256>* SingleByteTable(std::uint16_t codePage) noexcep
 
 const std::array<char, 256>* CodePageToAnsiMap(std::uint16_t codePage) noexcept {
     const SingleByteCodePage* page = FindSingleByte(codePage);
-    return page ? &Derived().toAnsi[IndexOf(*page)] : nullptr;
+    return page ? &Maps().toAnsi[IndexOf(*page)] : nullptr;
 }
 
 const std::array<char, 256>* AnsiToCodePageMap(std::uint16_t codePage) noexcept {
     const SingleByteCodePage* page = FindSingleByte(codePage);
-    return page ? &Derived().fromAnsi[IndexOf(*page)] : nullptr;
+    return page ? &Maps().fromAnsi[IndexOf(*page)] : nullptr;
 }
 
 char WideCharToAnsi(char16_t unit) noexcept {
-    return Derived().ansiOfUnit[unit];
+    return Units().ansiOfUnit[unit];
 }
 
 const std::array<char, 0x10000>& AnsiOfUnits() noexcept {
-    return Derived().ansiOfUnit;
+    return Units().ansiOfUnit;
 }
 
 std::size_t WideToAnsiBuffer(std::u16string_view units, char* out) noexcept {
-    const DerivedTables& tables = Derived();
+    // ASCII is itself; the table is made for the first other unit only.
+    const UnitTable* tables = nullptr;
     std::size_t written = 0;
     for (std::size_t i = 0; i < units.size(); ++i) {
         char16_t unit = units[i];
+        if (unit < 0x80) {
+            out[written++] = static_cast<char>(unit);
+            continue;
+        }
         if (IsHighSurrogate(unit) && i + 1 < units.size() && IsLowSurrogate(units[i + 1]))
             ++i;
-        out[written++] = tables.ansiOfUnit[unit];
+        if (!tables)
+            tables = &Units();
+        out[written++] = tables->ansiOfUnit[unit];
     }
     return written;
 }
 
 std::string_view AnsiCharToUtf8(unsigned char c) noexcept {
-    const std::array<char, 4>& utf8 = Derived().utf8[c];
+    const std::array<char, 4>& utf8 = Utf8Of().utf8[c];
     return {utf8.data() + 1, static_cast<std::size_t>(utf8[0])};
 }
 
 const std::array<std::array<char, 4>, 256>& AnsiUtf8Table() noexcept {
-    return Derived().utf8;
+    return Utf8Of().utf8;
 }
 
 } // namespace rt

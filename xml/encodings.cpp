@@ -114,7 +114,9 @@ std::size_t DecodeUtf8ToAnsi(const std::uint8_t* bytes, std::size_t& count, char
     // lacks as one character: the low half gives nothing of its own. The
     // halves may come from three-byte forms as well as from a four-byte one.
     bool afterHigh = false;
-    const std::array<char, 0x10000>& ansi = rt::AnsiOfUnits();
+    // Taken at the first character beyond ASCII: text without one never
+    // needs the table made.
+    const std::array<char, 0x10000>* ansi = nullptr;
     auto put = [&](std::uint32_t unit) {
         const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
         if (afterHigh && low) {
@@ -122,7 +124,9 @@ std::size_t DecodeUtf8ToAnsi(const std::uint8_t* bytes, std::size_t& count, char
             return;
         }
         afterHigh = unit >= 0xD800 && unit <= 0xDBFF;
-        *o++ = ansi[unit];
+        if (!ansi)
+            ansi = &rt::AnsiOfUnits();
+        *o++ = (*ansi)[unit];
     };
     while (p != end) {
         // ASCII is the same character in the process code page. The output
