@@ -17,75 +17,6 @@
 namespace ruz {
 namespace {
 
-// Character classes by table: the name rules follow the process code page's
-// letters and digits, which a per-character call would make the hottest
-// path of the parser.
-constexpr std::uint8_t kNameStart = 1;
-constexpr std::uint8_t kNamePart = 2;
-constexpr std::uint8_t kDecimal = 4;
-constexpr std::uint8_t kHex = 8;
-
-struct CharClasses {
-    std::array<std::uint8_t, 256> flags{};
-    std::array<std::uint8_t, 256> digit{};
-
-    CharClasses() {
-        for (int c = 0; c < 256; ++c) {
-            auto u = static_cast<unsigned char>(c);
-            if (rt::IsCharAlpha(u))
-                flags[c] |= kNameStart | kNamePart;
-            else if (rt::IsCharAlphaNumeric(u))
-                flags[c] |= kNamePart;
-        }
-        flags['_'] |= kNameStart | kNamePart;
-        for (unsigned char c : {'-', '.', ':'})
-            flags[c] |= kNamePart;
-        for (int c = '0'; c <= '9'; ++c) {
-            flags[c] |= kDecimal | kHex;
-            digit[c] = static_cast<std::uint8_t>(c - '0');
-        }
-        for (int c = 0; c < 6; ++c) {
-            flags['A' + c] |= kHex;
-            flags['a' + c] |= kHex;
-            digit['A' + c] = digit['a' + c] = static_cast<std::uint8_t>(10 + c);
-        }
-    }
-
-    bool Is(unsigned char c, std::uint8_t flag) const noexcept { return (flags[c] & flag) != 0; }
-};
-
-const CharClasses kClasses;
-
-// The first of `a`, `b` or `c` in [from, to), or `to`. Values and texts are
-// mostly short: the bytes are tried sixteen or eight at a time in line,
-// which costs less than a library scan per character sought.
-inline const unsigned char* FindAny(const unsigned char* from, const unsigned char* to,
-                                    unsigned char a, unsigned char b, unsigned char c) noexcept {
-#if defined(__SSE2__)
-    const __m128i wantA = _mm_set1_epi8(static_cast<char>(a));
-    const __m128i wantB = _mm_set1_epi8(static_cast<char>(b));
-    const __m128i wantC = _mm_set1_epi8(static_cast<char>(c));
-    for (; to - from >= 16; from += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        const __m128i found =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, wantA), _mm_cmpeq_epi8(block, wantB)),
-                         _mm_cmpeq_epi8(block, wantC));
-        if (const int marks = _mm_movemask_epi8(found); marks != 0)
-            return from + std::countr_zero(static_cast<unsigned>(marks));
-    }
-#endif
-    for (; to - from >= 8; from += 8) {
-        const std::uint64_t word = LoadWord(from);
-        if (const std::uint64_t marks =
-                BytesEqualTo(word, a) | BytesEqualTo(word, b) | BytesEqualTo(word, c))
-            return from + FirstMarkedByte(marks);
-    }
-    for (; from != to; ++from)
-        if (*from == a || *from == b || *from == c)
-            return from;
-    return to;
-}
-
 inline std::string_view View(const unsigned char* from, const unsigned char* to) noexcept {
     return {reinterpret_cast<const char*>(from), static_cast<std::size_t>(to - from)};
 }
@@ -120,6 +51,30 @@ std::int64_t CountFeeds(const unsigned char* from, const unsigned char* to) noex
 constexpr std::uint32_t kBeyondUnicode = 0x110000;
 
 } // namespace
+
+TXmlCharClasses::TXmlCharClasses() {
+    for (int c = 0; c < 256; ++c) {
+        auto u = static_cast<unsigned char>(c);
+        if (rt::IsCharAlpha(u))
+            flags[c] |= kNameStart | kNamePart;
+        else if (rt::IsCharAlphaNumeric(u))
+            flags[c] |= kNamePart;
+    }
+    flags['_'] |= kNameStart | kNamePart;
+    for (unsigned char c : {'-', '.', ':'})
+        flags[c] |= kNamePart;
+    for (int c = '0'; c <= '9'; ++c) {
+        flags[c] |= kDecimal | kHex;
+        digit[c] = static_cast<std::uint8_t>(c - '0');
+    }
+    for (int c = 0; c < 6; ++c) {
+        flags['A' + c] |= kHex;
+        flags['a' + c] |= kHex;
+        digit['A' + c] = digit['a' + c] = static_cast<std::uint8_t>(10 + c);
+    }
+}
+
+const TXmlCharClasses kXmlCharClasses;
 
 // ---- TXmlToken -----------------------------------------------------------------
 
@@ -269,11 +224,6 @@ void TXmlSource::CollectRun(Stops stops) {
     }
 }
 
-void TXmlSource::SkipBlanks() {
-    while (!ended_ && cur_ <= 32)
-        NextChar();
-}
-
 // ---- Tokens ---------------------------------------------------------------------
 
 void TXmlSource::BeginToken() {
@@ -286,48 +236,38 @@ void TXmlSource::BeginToken() {
 
 // ---- Lexical pieces ----------------------------------------------------------------
 
-bool TXmlSource::CanStartName() const noexcept {
-    return !ended_ && kClasses.Is(cur_, kNameStart);
-}
-
-std::string_view TXmlSource::ReadName() {
+std::string_view TXmlSource::ReadNameSlowly() {
     if (!CanStartName())
         Fail("Name must start with letter or \"_\" at [%d:%d]");
-    const unsigned char* const start = next_ - 1;
-    const unsigned char* p = next_;
-    while (p != limit_ && kClasses.Is(*p, kNamePart))
-        ++p;
-    if (p != limit_) {
-        TakeAt(p);
-        return View(start, p);
-    }
+    // A name the buffer's end cuts: collected in a token across refills.
     BeginToken();
     do
-        CollectRun([](unsigned char c) { return !kClasses.Is(c, kNamePart); });
-    while (NextChar() && kClasses.Is(cur_, kNamePart));
+        CollectRun(
+            [](unsigned char c) { return !kXmlCharClasses.Is(c, TXmlCharClasses::kNamePart); });
+    while (NextChar() && kXmlCharClasses.Is(cur_, TXmlCharClasses::kNamePart));
     return EndToken();
 }
 
 std::uint32_t TXmlSource::ReadDecimal() {
-    if (ended_ || !kClasses.Is(cur_, kDecimal))
+    if (ended_ || !kXmlCharClasses.Is(cur_, TXmlCharClasses::kDecimal))
         Fail("Number expected at [%d:%d]");
     // Held at the first value beyond Unicode: any longer number names no
     // character either, and the value cannot overflow however many digits
     // (leading zeros included) a reference has.
     std::uint32_t value = 0;
     do
-        value = std::min(value * 10 + kClasses.digit[cur_], kBeyondUnicode);
-    while (NextChar() && kClasses.Is(cur_, kDecimal));
+        value = std::min(value * 10 + kXmlCharClasses.digit[cur_], kBeyondUnicode);
+    while (NextChar() && kXmlCharClasses.Is(cur_, TXmlCharClasses::kDecimal));
     return value;
 }
 
 std::uint32_t TXmlSource::ReadHex() {
-    if (ended_ || !kClasses.Is(cur_, kHex))
+    if (ended_ || !kXmlCharClasses.Is(cur_, TXmlCharClasses::kHex))
         Fail("Hexadecimal number expected at [%d:%d]");
     std::uint32_t value = 0;
     do
-        value = std::min((value << 4) | kClasses.digit[cur_], kBeyondUnicode);
-    while (NextChar() && kClasses.Is(cur_, kHex));
+        value = std::min((value << 4) | kXmlCharClasses.digit[cur_], kBeyondUnicode);
+    while (NextChar() && kXmlCharClasses.Is(cur_, TXmlCharClasses::kHex));
     return value;
 }
 
@@ -379,10 +319,8 @@ char TXmlSource::ReadReference() {
     Fail("Unknown XML entity symbol name \"%s\" found at [%d:%d]", unknown);
 }
 
-void TXmlSource::ExpectChar(char c) {
-    if (ended_ || cur_ != static_cast<unsigned char>(c))
-        Fail("Character \"%s\" expected at [%d:%d]", std::string_view(&c, 1));
-    NextChar();
+void TXmlSource::FailExpectedChar(char c) const {
+    Fail("Character \"%s\" expected at [%d:%d]", std::string_view(&c, 1));
 }
 
 void TXmlSource::ExpectText(std::string_view text) {
@@ -400,16 +338,8 @@ void TXmlSource::ExpectText(std::string_view text) {
     }
 }
 
-std::string_view TXmlSource::ReadQuoted(char quote) {
+std::string_view TXmlSource::ReadQuotedSlowly(char quote) {
     const auto q = static_cast<unsigned char>(quote);
-    // The common value: no reference, and the character after the closing
-    // quote still buffered.
-    const unsigned char* const end = FindAny(next_, limit_, q, '&', '<');
-    if (end != limit_ && *end == q && end + 1 != limit_) {
-        const unsigned char* const start = next_;
-        TakeAt(end + 1);
-        return View(start, end);
-    }
     BeginToken();
     NextChar();
     while (!ended_ && cur_ != q) {
@@ -462,16 +392,7 @@ std::string_view TXmlSource::ReadUntil(std::string_view delimiter) {
     }
 }
 
-std::string_view TXmlSource::ReadTextRun() {
-    if (ended_ || cur_ == '<')
-        return {};
-    // The common run: no reference, and its "<" still buffered.
-    const unsigned char* const start = next_ - 1;
-    const unsigned char* const end = FindAny(start, limit_, '<', '&', '<');
-    if (end != limit_ && *end == '<') {
-        TakeAt(end);
-        return View(start, end);
-    }
+std::string_view TXmlSource::ReadTextRunSlowly() {
     BeginToken();
     while (!ended_ && cur_ != '<') {
         if (cur_ == '&') {

@@ -80,6 +80,36 @@ inline std::size_t MarkedBytes(std::uint64_t marks) noexcept {
     return static_cast<std::size_t>(((marks >> 7) * 0x0101010101010101u) >> 56);
 }
 
+/// The first of `a`, `b` or `c` in [from, to), or `to`. Values and texts
+/// are mostly short: the bytes are tried sixteen or eight at a time in line,
+/// which costs less than a library scan per byte sought.
+inline const unsigned char* FindAnyOf(const unsigned char* from, const unsigned char* to,
+                                      unsigned char a, unsigned char b, unsigned char c) noexcept {
+#if defined(__SSE2__)
+    const __m128i wantA = _mm_set1_epi8(static_cast<char>(a));
+    const __m128i wantB = _mm_set1_epi8(static_cast<char>(b));
+    const __m128i wantC = _mm_set1_epi8(static_cast<char>(c));
+    for (; to - from >= 16; from += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i found =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, wantA), _mm_cmpeq_epi8(block, wantB)),
+                         _mm_cmpeq_epi8(block, wantC));
+        if (const int marks = _mm_movemask_epi8(found); marks != 0)
+            return from + std::countr_zero(static_cast<unsigned>(marks));
+    }
+#endif
+    for (; to - from >= 8; from += 8) {
+        const std::uint64_t word = LoadWord(from);
+        if (const std::uint64_t marks =
+                BytesEqualTo(word, a) | BytesEqualTo(word, b) | BytesEqualTo(word, c))
+            return from + FirstMarkedByte(marks);
+    }
+    for (; from != to; ++from)
+        if (*from == a || *from == b || *from == c)
+            return from;
+    return to;
+}
+
 inline bool SameChars(const char* a, const char* b, std::size_t n) noexcept {
     if (n >= 8) {
         if (n > 16)

@@ -22,7 +22,27 @@
 #include <string_view>
 #include <vector>
 
+#include "xml/internal/byte_words.h"
+
 namespace ruz {
+
+/// Character classes by table: the name rules follow the process code page's
+/// letters and digits, which a per-character call would make the hottest
+/// path of the parser.
+struct TXmlCharClasses {
+    static constexpr std::uint8_t kNameStart = 1;
+    static constexpr std::uint8_t kNamePart = 2;
+    static constexpr std::uint8_t kDecimal = 4;
+    static constexpr std::uint8_t kHex = 8;
+
+    std::array<std::uint8_t, 256> flags{};
+    std::array<std::uint8_t, 256> digit{};
+
+    TXmlCharClasses();
+    bool Is(unsigned char c, std::uint8_t flag) const noexcept { return (flags[c] & flag) != 0; }
+};
+
+extern const TXmlCharClasses kXmlCharClasses;
 
 /// A character buffer that keeps its storage when cleared, so that reusing
 /// it allocates only while it still has to grow.
@@ -81,7 +101,10 @@ public:
         return true;
     }
     /// Skips every character from 0 to 32.
-    void SkipBlanks();
+    void SkipBlanks() {
+        while (!ended_ && cur_ <= 32)
+            NextChar();
+    }
 
     /// 0 while reading raw; otherwise the code page blocks are decoded from.
     std::uint16_t CodePage() const noexcept { return codePage_; }
@@ -101,9 +124,21 @@ public:
     std::string_view EndToken() noexcept { return tokens_[top_--].View(); }
 
     // ---- Lexical pieces -----------------------------------------------------
-    bool CanStartName() const noexcept;
+    bool CanStartName() const noexcept {
+        return !ended_ && kXmlCharClasses.Is(cur_, TXmlCharClasses::kNameStart);
+    }
     /// A name from Cur on; Cur ends on the first character after it.
-    std::string_view ReadName();
+    std::string_view ReadName() {
+        // The common name: it ends inside the buffer.
+        if (CanStartName()) {
+            const unsigned char* p = next_;
+            while (p != limit_ && kXmlCharClasses.Is(*p, TXmlCharClasses::kNamePart))
+                ++p;
+            if (p != limit_)
+                return TakeView(p);
+        }
+        return ReadNameSlowly();
+    }
     /// Decimal or hexadecimal digits from Cur on. A number beyond U+10FFFF
     /// gives 0x110000, however long it is.
     std::uint32_t ReadDecimal();
@@ -113,18 +148,42 @@ public:
     /// that value; above, the Unicode character in the process code page,
     /// or "?" where the code page lacks it or the number names none.
     char ReadReference();
-    void ExpectChar(char c);
+    void ExpectChar(char c) {
+        if (ended_ || cur_ != static_cast<unsigned char>(c))
+            FailExpectedChar(c);
+        NextChar();
+    }
     /// %s of the message is the rest of `text` from the character that failed.
     void ExpectText(std::string_view text);
     /// With Cur at the opening quote: the value with references resolved;
     /// Cur ends after the closing quote.
-    std::string_view ReadQuoted(char quote);
+    std::string_view ReadQuoted(char quote) {
+        // The common value: no reference, and the character after the
+        // closing quote still buffered.
+        const auto q = static_cast<unsigned char>(quote);
+        const unsigned char* const end = FindAnyOf(next_, limit_, q, '&', '<');
+        if (end != limit_ && *end == q && end + 1 != limit_) {
+            const std::string_view value(reinterpret_cast<const char*>(next_),
+                                         static_cast<std::size_t>(end - next_));
+            TakeAt(end + 1);
+            return value;
+        }
+        return ReadQuotedSlowly(quote);
+    }
     /// Everything up to the first occurrence of `delimiter`, verbatim; Cur
     /// ends after the delimiter.
     std::string_view ReadUntil(std::string_view delimiter);
     /// Character data from Cur up to the next "<" or the end, references
     /// resolved, nothing trimmed.
-    std::string_view ReadTextRun();
+    std::string_view ReadTextRun() {
+        if (ended_ || cur_ == '<')
+            return {};
+        // The common run: no reference, and its "<" still buffered.
+        const unsigned char* const end = FindAnyOf(next_ - 1, limit_, '<', '&', '<');
+        if (end != limit_ && *end == '<')
+            return TakeView(end);
+        return ReadTextRunSlowly();
+    }
 
     /// Raises `format` (which ends with "[%d:%d]") with the position of the
     /// current character, after `arg` when given.
@@ -132,6 +191,18 @@ public:
     [[noreturn]] void Fail(std::string_view format, std::string_view arg) const;
 
 private:
+    [[noreturn]] void FailExpectedChar(char c) const;
+    std::string_view ReadNameSlowly();
+    std::string_view ReadQuotedSlowly(char quote);
+    std::string_view ReadTextRunSlowly();
+    /// The characters from Cur up to `to`, which becomes current.
+    std::string_view TakeView(const unsigned char* to) noexcept {
+        const std::string_view taken(reinterpret_cast<const char*>(next_ - 1),
+                                     static_cast<std::size_t>(to - (next_ - 1)));
+        TakeAt(to);
+        return taken;
+    }
+
     struct Position {
         std::int64_t line;
         std::int64_t column;
