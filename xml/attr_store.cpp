@@ -116,7 +116,7 @@ void TXmlAttrStore::Reindex() noexcept {
     }
 }
 
-void TXmlAttrStore::Set(TXmlHeap& heap, XmlNameId id, rt::Variant value) {
+void TXmlAttrStore::Set(TXmlHeap& heap, XmlNameId id, rt::Variant&& value) {
     const std::int32_t p = Position(id);
     if (p >= 0) {
         block_->Items()[p].value = std::move(value);
@@ -127,11 +127,15 @@ void TXmlAttrStore::Set(TXmlHeap& heap, XmlNameId id, rt::Variant value) {
     const std::int32_t position = block_->count;
     new (&block_->Items()[position]) TXmlAttrData{id, std::move(value)};
     ++block_->count;
-    Index* index = block_->index;
-    if (!index || static_cast<std::size_t>(block_->count) * 2 > index->slots.size())
+    // Most elements have a few attributes, searched without an index.
+    if (Index* index = block_->index) {
+        if (static_cast<std::size_t>(block_->count) * 2 > index->slots.size())
+            Reindex();
+        else
+            index->Add(id, position);
+    } else if (block_->count > kIndexFrom) {
         Reindex();
-    else
-        index->Add(id, position);
+    }
 }
 
 bool TXmlAttrStore::Remove(XmlNameId id) noexcept {

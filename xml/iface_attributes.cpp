@@ -94,7 +94,7 @@ rt::Variant IXmlNode::ReadVariantAttr(std::string_view name, const rt::Variant& 
 }
 
 void IXmlNode::WriteVariantAttrById(XmlNameId id, const rt::Variant& value) {
-    Self(this).SetAttribute(id, value);
+    Self(this).SetAttribute(id, rt::Variant(value));
 }
 
 void IXmlNode::WriteVariantAttr(std::string_view name, const rt::Variant& value) {

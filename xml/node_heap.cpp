@@ -20,20 +20,6 @@ namespace {
 constexpr std::size_t kFirstChunk = std::size_t{16} << 10;
 constexpr std::size_t kRegionSize = rt::os::kLargePageSize;
 
-// Under AddressSanitizer every block is its own allocation, so that a block
-// used after it was freed is still caught.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kCarve = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kCarve = false;
-#else
-constexpr bool kCarve = true;
-#endif
-#else
-constexpr bool kCarve = true;
-#endif
-
 constexpr std::size_t RoundUp(std::size_t size, std::size_t grain) noexcept {
     return (size + grain - 1) / grain * grain;
 }
@@ -109,7 +95,7 @@ TXmlHeap::~TXmlHeap() {
     ReleaseChunks();
 }
 
-void* TXmlHeap::Allocate(std::size_t size) {
+void* TXmlHeap::AllocateSlowly(std::size_t size) {
     size = RoundUp(std::max(size, sizeof(FreeBlock)), kGrain);
     void* block;
     if (kCarve && size <= kLargest && free_[size / kGrain]) {
@@ -174,7 +160,7 @@ char* TXmlHeap::CopyOf(std::string_view text) {
     return data;
 }
 
-void TXmlHeap::Free(void* block, std::size_t size) noexcept {
+void TXmlHeap::FreeSlowly(void* block, std::size_t size) noexcept {
     size = RoundUp(std::max(size, sizeof(FreeBlock)), kGrain);
     if (!kCarve || size > kLargest) {
         ::operator delete(block);

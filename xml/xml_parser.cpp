@@ -171,7 +171,7 @@ private:
             const char quote = static_cast<char>(source_.Cur());
             if (quote != '\'' && quote != '"')
                 source_.Fail("Line constant expected at [%d:%d]");
-            attributes_.push_back({name, rt::Variant::String(source_.ReadQuoted(quote))});
+            attributes_.emplace_back(name, source_.ReadQuoted(quote));
             source_.SkipBlanks();
         }
         // Read first, stored after: the array is made at its final size.
@@ -234,7 +234,14 @@ private:
     const TXmlElementEvent closed_;
     const bool events_;
     std::vector<OpenElement> open_;
-    std::vector<std::pair<XmlNameId, rt::Variant>> attributes_; // of the start tag being read
+    // The start tag being read; each value is made where it is kept.
+    struct PendingAttribute {
+        PendingAttribute(XmlNameId id, std::string_view text)
+            : name(id), value(rt::Variant::String(text)) {}
+        XmlNameId name;
+        rt::Variant value;
+    };
+    std::vector<PendingAttribute> attributes_;
     std::array<XmlNameId, 64> recent_{};
 };
 

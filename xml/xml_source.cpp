@@ -211,13 +211,11 @@ void TXmlSource::TakeRun(const unsigned char* to) noexcept {
     next_ = to;
 }
 
-template <class Stops>
-void TXmlSource::CollectRun(Stops stops) {
+template <class FindStop>
+void TXmlSource::CollectRun(FindStop findStop) {
     TXmlToken& token = tokens_[top_];
     token.Add(static_cast<char>(cur_));
-    const unsigned char* p = next_;
-    while (p != limit_ && !stops(*p))
-        ++p;
+    const unsigned char* const p = findStop(next_, limit_);
     if (p != next_) {
         token.Add(reinterpret_cast<const char*>(next_), static_cast<std::size_t>(p - next_));
         TakeRun(p);
@@ -242,8 +240,11 @@ std::string_view TXmlSource::ReadNameSlowly() {
     // A name the buffer's end cuts: collected in a token across refills.
     BeginToken();
     do
-        CollectRun(
-            [](unsigned char c) { return !kXmlCharClasses.Is(c, TXmlCharClasses::kNamePart); });
+        CollectRun([](const unsigned char* from, const unsigned char* to) {
+            while (from != to && kXmlCharClasses.Is(*from, TXmlCharClasses::kNamePart))
+                ++from;
+            return from;
+        });
     while (NextChar() && kXmlCharClasses.Is(cur_, TXmlCharClasses::kNamePart));
     return EndToken();
 }
@@ -349,7 +350,9 @@ std::string_view TXmlSource::ReadQuotedSlowly(char quote) {
         }
         if (cur_ == '<')
             Fail("Character \"<\" cannot be used in the values of attributes at [%d:%d]");
-        CollectRun([q](unsigned char c) { return c == q || c == '&' || c == '<'; });
+        CollectRun([q](const unsigned char* from, const unsigned char* to) {
+            return FindAnyOf(from, to, q, '&', '<');
+        });
         NextChar();
     }
     if (ended_)
@@ -386,7 +389,10 @@ std::string_view TXmlSource::ReadUntil(std::string_view delimiter) {
                 return EndToken();
             }
         } else {
-            CollectRun([last](unsigned char c) { return c == last; });
+            CollectRun([last](const unsigned char* from, const unsigned char* to) {
+                const void* found = std::memchr(from, last, static_cast<std::size_t>(to - from));
+                return found ? static_cast<const unsigned char*>(found) : to;
+            });
         }
         NextChar();
     }
@@ -399,7 +405,9 @@ std::string_view TXmlSource::ReadTextRunSlowly() {
             AddChar(ReadReference());
             continue;
         }
-        CollectRun([](unsigned char c) { return c == '<' || c == '&'; });
+        CollectRun([](const unsigned char* from, const unsigned char* to) {
+            return FindAnyOf(from, to, '<', '&', '<');
+        });
         NextChar();
     }
     return EndToken();

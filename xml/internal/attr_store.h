@@ -39,7 +39,7 @@ public:
     /// Room for `capacity` entries in all; never shrinks.
     void Reserve(TXmlHeap& heap, std::int32_t capacity);
     /// Replaces the value of an existing entry, or appends a new one.
-    void Set(TXmlHeap& heap, XmlNameId id, rt::Variant value);
+    void Set(TXmlHeap& heap, XmlNameId id, rt::Variant&& value);
     /// Later entries move down one place; false when there was no such entry.
     bool Remove(XmlNameId id) noexcept;
     /// Count 0; the capacity stays.

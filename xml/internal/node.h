@@ -96,7 +96,9 @@ public:
     // ---- Attributes ----------------------------------------------------------
     const TXmlAttrStore& Attributes() const noexcept { return attrs_; }
     const TXmlAttrData* FindAttrEntry(XmlNameId id) const noexcept { return attrs_.Find(id); }
-    void SetAttribute(XmlNameId id, rt::Variant value) { attrs_.Set(*heap_, id, std::move(value)); }
+    void SetAttribute(XmlNameId id, rt::Variant&& value) {
+        attrs_.Set(*heap_, id, std::move(value));
+    }
     /// Room for `count` attributes in all.
     void ReserveAttributes(std::int32_t count) { attrs_.Reserve(*heap_, count); }
     void RemoveAttribute(XmlNameId id) noexcept { attrs_.Remove(id); }

@@ -14,6 +14,7 @@
 // like the tree it holds, so its own count is not atomic.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -38,10 +39,41 @@ public:
     TXmlNameTable& Table() const noexcept { return *table_; }
 
     /// `size` bytes aligned for any node field; raises std::bad_alloc.
-    void* Allocate(std::size_t size);
+    void* Allocate(std::size_t size) {
+        // Most blocks come off a free list or the current chunk, in line.
+        if constexpr (kCarve) {
+            const std::size_t rounded = Rounded(size);
+            if (rounded <= kLargest) {
+                if (FreeBlock* head = free_[rounded / kGrain]) {
+                    free_[rounded / kGrain] = head->next;
+                    ++live_;
+                    return head;
+                }
+                if (static_cast<std::size_t>(end_ - next_) >= rounded) {
+                    void* block = next_;
+                    next_ += rounded;
+                    ++live_;
+                    return block;
+                }
+            }
+        }
+        return AllocateSlowly(size);
+    }
     /// Takes back a block of this heap with the size it was asked for. The
     /// last block takes the heap with it, and the heap's table reference.
-    void Free(void* block, std::size_t size) noexcept;
+    void Free(void* block, std::size_t size) noexcept {
+        if constexpr (kCarve) {
+            const std::size_t rounded = Rounded(size);
+            if (rounded <= kLargest && live_ > 1) {
+                auto* freed = static_cast<FreeBlock*>(block);
+                freed->next = free_[rounded / kGrain];
+                free_[rounded / kGrain] = freed;
+                --live_;
+                return;
+            }
+        }
+        FreeSlowly(block, size);
+    }
 
     /// A block of `text.size()` bytes holding a copy of `text`.
     char* CopyOf(std::string_view text);
@@ -69,6 +101,25 @@ private:
     static constexpr std::size_t kGrain = 8;
     static constexpr std::size_t kLargest = 1024; // larger blocks go to operator new
     static constexpr std::size_t kClasses = kLargest / kGrain + 1;
+    // Under AddressSanitizer every block is its own allocation, so that a
+    // block used after it was freed is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool kCarve = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    static constexpr bool kCarve = false;
+#else
+    static constexpr bool kCarve = true;
+#endif
+#else
+    static constexpr bool kCarve = true;
+#endif
+
+    static constexpr std::size_t Rounded(std::size_t size) noexcept {
+        return (std::max(size, sizeof(FreeBlock)) + kGrain - 1) / kGrain * kGrain;
+    }
+    void* AllocateSlowly(std::size_t size);
+    void FreeSlowly(void* block, std::size_t size) noexcept;
 
     explicit TXmlHeap(TXmlNameTable& table) noexcept : table_(&table) {}
     ~TXmlHeap();

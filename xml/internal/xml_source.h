@@ -222,9 +222,10 @@ private:
     /// last of them.
     void TakeRun(const unsigned char* to) noexcept;
     /// Adds Cur to the current token, then the buffered characters before
-    /// the first one that `stops` (or the buffer's end), taking them.
-    template <class Stops>
-    void CollectRun(Stops stops);
+    /// the one `findStop(from, to)` gives (at most the buffer's end),
+    /// taking them.
+    template <class FindStop>
+    void CollectRun(FindStop findStop);
     bool NextCharAfterRefill();
     void Refill();
     std::size_t ConvertBlock(const std::uint8_t* block, std::size_t count);
