@@ -66,15 +66,17 @@ public:
 private:
     // A document's names repeat: a few dozen distinct ones make up most of a
     // large document, so the last name seen in each of a few slots (picked
-    // by length and end characters) is tried before the table's hashing and
-    // probing. Event handlers could clear the table's names meanwhile: with
-    // handlers, every name goes to the table.
+    // by length, end and middle characters, which keeps names such as "name"
+    // and "note" apart) is tried before the table's hashing and probing.
+    // Event handlers could clear the table's names meanwhile: with handlers,
+    // every name goes to the table.
     XmlNameId Intern(std::string_view name) {
         if (events_ || name.empty())
             return names_.NameToId(name);
-        const std::size_t slot = (name.size() * 5 + static_cast<unsigned char>(name.front()) * 3 +
-                                  static_cast<unsigned char>(name.back())) %
-                                 recent_.size();
+        const auto at = [&name](std::size_t i) { return static_cast<unsigned char>(name[i]); };
+        const std::size_t slot =
+            (name.size() + at(0) * 7u + at(name.size() - 1) + at(name.size() / 2) * 9u) %
+            recent_.size();
         XmlNameId& recent = recent_[slot];
         if (!recent || !SameChars(recent->View(), name))
             recent = names_.NameToId(name);

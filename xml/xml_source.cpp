@@ -324,14 +324,7 @@ void TXmlSource::FailExpectedChar(char c) const {
     Fail("Character \"%s\" expected at [%d:%d]", std::string_view(&c, 1));
 }
 
-void TXmlSource::ExpectText(std::string_view text) {
-    // The common case, an end tag's name or a fixed delimiter that is there,
-    // with the character after it still buffered: one compare.
-    if (!ended_ && !text.empty() && static_cast<std::size_t>(limit_ - next_) > text.size() - 1 &&
-        SameChars(reinterpret_cast<const char*>(next_ - 1), text.data(), text.size())) {
-        TakeAt(next_ - 1 + text.size());
-        return;
-    }
+void TXmlSource::ExpectTextSlowly(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (ended_ || cur_ != static_cast<unsigned char>(text[i]))
             Fail("Text \"%s\" expected at [%d:%d]", text.substr(i));

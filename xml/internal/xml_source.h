@@ -154,7 +154,17 @@ public:
         NextChar();
     }
     /// %s of the message is the rest of `text` from the character that failed.
-    void ExpectText(std::string_view text);
+    void ExpectText(std::string_view text) {
+        // The common case, an end tag's name or a fixed delimiter that is
+        // there, with the character after it still buffered: one compare.
+        if (!ended_ && !text.empty() &&
+            static_cast<std::size_t>(limit_ - next_) > text.size() - 1 &&
+            SameChars(reinterpret_cast<const char*>(next_ - 1), text.data(), text.size())) {
+            TakeAt(next_ - 1 + text.size());
+            return;
+        }
+        ExpectTextSlowly(text);
+    }
     /// With Cur at the opening quote: the value with references resolved;
     /// Cur ends after the closing quote.
     std::string_view ReadQuoted(char quote) {
@@ -192,6 +202,7 @@ public:
 
 private:
     [[noreturn]] void FailExpectedChar(char c) const;
+    void ExpectTextSlowly(std::string_view text);
     std::string_view ReadNameSlowly();
     std::string_view ReadQuotedSlowly(char quote);
     std::string_view ReadTextRunSlowly();
