@@ -124,9 +124,10 @@ void TXmlAttrStore::Set(TXmlHeap& heap, XmlNameId id, rt::Variant&& value) {
     }
     if (Count() == Capacity())
         Reserve(heap, NextCapacity(Capacity()));
-    const std::int32_t position = block_->count;
-    new (&block_->Items()[position]) TXmlAttrData{id, std::move(value)};
-    ++block_->count;
+    AppendNew(id, std::move(value));
+}
+
+void TXmlAttrStore::Indexed(XmlNameId id, std::int32_t position) noexcept {
     // Most elements have a few attributes, searched without an index.
     if (Index* index = block_->index) {
         if (static_cast<std::size_t>(block_->count) * 2 > index->slots.size())

@@ -180,9 +180,25 @@ private:
         if (attributes_.empty())
             return;
         node.ReserveAttributes(static_cast<std::int32_t>(attributes_.size()));
-        for (auto& [name, value] : attributes_)
-            node.SetAttribute(name, std::move(value));
+        if (node.Attributes().Count() == 0 && DistinctNames())
+            for (auto& [name, value] : attributes_)
+                node.AppendNewAttribute(name, std::move(value));
+        else
+            for (auto& [name, value] : attributes_)
+                node.SetAttribute(name, std::move(value)); // a later one replaces
         attributes_.clear();
+    }
+
+    // Whether the start tag names each attribute once, as a tag of a few
+    // attributes nearly always does (a long one is not searched here).
+    bool DistinctNames() const noexcept {
+        if (attributes_.size() > 12)
+            return false;
+        for (std::size_t i = 1; i < attributes_.size(); ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                if (attributes_[i].name == attributes_[j].name)
+                    return false;
+        return true;
     }
 
     // With Cur at the "?" after "<".

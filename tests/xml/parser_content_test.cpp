@@ -70,6 +70,18 @@ TEST(ParserContent, Attributes) {
             {"<a b=''></a>", "a{b=}()"},
         },
         false);
+
+    // Past a dozen attributes the element searches them by an index; a name
+    // given again there still replaces the first value in its place.
+    std::string many = "<a", picture = "a{";
+    for (int i = 1; i <= 14; ++i) {
+        many += " n" + std::to_string(i) + "='" + std::to_string(i) + "'";
+        picture +=
+            (i > 1 ? ",n" : "n") + std::to_string(i) + "=" + (i == 3 ? "x" : std::to_string(i));
+    }
+    many += " n3='x'/>";
+    picture += "}()";
+    ExpectPictures({{many, picture}}, false);
 }
 
 TEST(ParserContent, References) {

@@ -10,6 +10,7 @@
 #include "xml/xml_types.h"
 
 #include <cstdint>
+#include <new>
 #include <span>
 
 namespace ruz {
@@ -40,6 +41,15 @@ public:
     void Reserve(TXmlHeap& heap, std::int32_t capacity);
     /// Replaces the value of an existing entry, or appends a new one.
     void Set(TXmlHeap& heap, XmlNameId id, rt::Variant&& value);
+    /// Appends an entry whose id is not in the store yet; the room for it
+    /// must be reserved.
+    void AppendNew(XmlNameId id, rt::Variant&& value) noexcept {
+        const std::int32_t position = block_->count;
+        new (&block_->Items()[position]) TXmlAttrData{id, std::move(value)};
+        ++block_->count;
+        if (block_->index || block_->count > kIndexFrom)
+            Indexed(id, position);
+    }
     /// Later entries move down one place; false when there was no such entry.
     bool Remove(XmlNameId id) noexcept;
     /// Count 0; the capacity stays.
@@ -66,6 +76,8 @@ private:
 
     std::int32_t Position(XmlNameId id) const noexcept;
     void Reindex() noexcept;
+    /// Adds the entry at `position` to the index, or makes the index anew.
+    void Indexed(XmlNameId id, std::int32_t position) noexcept;
     static void Free(Block* block) noexcept;
 
     Block* block_ = nullptr;

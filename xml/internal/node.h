@@ -101,6 +101,11 @@ public:
     }
     /// Room for `count` attributes in all.
     void ReserveAttributes(std::int32_t count) { attrs_.Reserve(*heap_, count); }
+    /// Appends an attribute whose id the node does not have yet, into room
+    /// reserved for it.
+    void AppendNewAttribute(XmlNameId id, rt::Variant&& value) noexcept {
+        attrs_.AppendNew(id, std::move(value));
+    }
     void RemoveAttribute(XmlNameId id) noexcept { attrs_.Remove(id); }
     void RemoveAllAttributes() noexcept { attrs_.RemoveAll(); }
     /// Replaces the attributes by copies of `other`'s, in order.
