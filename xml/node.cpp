@@ -234,10 +234,8 @@ bool TXmlNode::KeepsWhitespace() const noexcept {
     return document ? document->KeepWhitespace() : GetDefaultKeepWhitespace();
 }
 
-TXmlNodeList& TXmlNode::ObtainChildList() {
-    if (!children_)
-        children_ = TXmlNodeList::CreateChildList(*this);
-    return *children_;
+void TXmlNode::MakeChildList() {
+    children_ = TXmlNodeList::CreateChildList(*this);
 }
 
 std::int32_t TXmlNode::ChildCount() const noexcept {

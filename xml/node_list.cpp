@@ -110,9 +110,8 @@ void TXmlNodeList::Reserve(std::int32_t count) {
     capacity_ = count;
 }
 
-void TXmlNodeList::EnsureRoom() {
-    if (count_ == capacity_)
-        Reserve(NextCapacity(capacity_));
+void TXmlNodeList::Grow() {
+    Reserve(NextCapacity(capacity_));
 }
 
 void TXmlNodeList::Leave(TXmlNode* node, bool stillListed) const noexcept {
@@ -213,14 +212,6 @@ TXmlNode* TXmlNodeList::InsertItem(TXmlNode* node, std::int32_t index) {
     if (TXmlNode* owner = Owner())
         item->parent_ = owner;
     return item;
-}
-
-void TXmlNodeList::AppendMade(Ref<TXmlNode>&& node) {
-    EnsureRoom();
-    TXmlNode* item = node.Detach();
-    items_[count_++] = item;
-    if (TXmlNode* owner = Owner())
-        item->parent_ = owner;
 }
 
 std::int32_t TXmlNodeList::RemoveItem(const TXmlNode* node) {

@@ -81,7 +81,11 @@ public:
     std::int32_t NestingDepth() const noexcept;
     /// The child list, or null while the node never needed one.
     TXmlNodeList* ExistingChildList() const noexcept { return children_.get(); }
-    TXmlNodeList& ObtainChildList();
+    TXmlNodeList& ObtainChildList() {
+        if (!children_)
+            MakeChildList();
+        return *children_;
+    }
     std::int32_t ChildCount() const noexcept;
     /// The first child of any kind whose NameId is `id`.
     TXmlNode* FindChildById(XmlNameId id) const noexcept;
@@ -124,6 +128,8 @@ protected:
 private:
     friend class TXmlBase;
     friend class TXmlNodeList;
+
+    void MakeChildList();
 
     TXmlNode* parent_ = nullptr; // not a reference: a child never keeps its parent
     TXmlHeap* heap_;
@@ -350,6 +356,16 @@ inline TXmlDocument& AsDocument(TXmlNode& node) noexcept {
 }
 inline const TXmlDocument& AsDocument(const TXmlNode& node) noexcept {
     return static_cast<const TXmlDocument&>(node);
+}
+
+// The parser's and the binary reader's append, in line: most children join
+// a list that has room.
+inline void TXmlNodeList::AppendMade(Ref<TXmlNode>&& node) {
+    EnsureRoom();
+    TXmlNode* item = node.Detach();
+    items_[count_++] = item;
+    if (TXmlNode* owner = Owner())
+        item->parent_ = owner;
 }
 
 } // namespace ruz

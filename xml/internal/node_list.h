@@ -63,7 +63,7 @@ public:
     /// Appends a node just made in the owner's table, taking over the
     /// caller's reference (the parser's path: nothing to adopt, no count to
     /// raise). On failure the node stays with the caller.
-    void AppendMade(Ref<TXmlNode>&& node);
+    inline void AppendMade(Ref<TXmlNode>&& node); // defined with TXmlNode
     /// IndexOfItem, then DeleteItem; the index it had, or -1. A node listed
     /// more than once keeps its parent link until its last slot goes.
     std::int32_t RemoveItem(const TXmlNode* node);
@@ -87,7 +87,11 @@ private:
     /// The node that goes into the list in place of `node` (itself or a copy);
     /// `keep` holds a copy alive until the list has taken it.
     TXmlNode* Adopt(TXmlNode* node, Ref<TXmlNode>& keep) const;
-    void EnsureRoom();
+    void EnsureRoom() {
+        if (count_ == capacity_)
+            Grow();
+    }
+    void Grow();
     TXmlNode** AllocateItems(std::int32_t capacity) const;
     void FreeItems(TXmlNode** items, std::int32_t capacity) const noexcept;
     /// Releases a node that left a slot; its parent link goes with its last slot.
