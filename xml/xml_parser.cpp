@@ -69,8 +69,9 @@ private:
     // by length, end and middle characters, which keeps names such as "name"
     // and "note" apart) is tried before the table's hashing and probing.
     // Event handlers could clear the table's names meanwhile: with handlers,
-    // every name goes to the table.
-    XmlNameId Intern(std::string_view name) {
+    // every name goes to the table. Made in line at each use: it runs for
+    // every name of a document, and a call costs as much as the look.
+    [[gnu::always_inline]] XmlNameId Intern(std::string_view name) {
         if (events_ || name.empty())
             return names_.NameToId(name);
         const auto at = [&name](std::size_t i) { return static_cast<unsigned char>(name[i]); };
