@@ -85,10 +85,14 @@ std::ptrdiff_t Utf8ToAnsi(std::string_view bytes, char* out) noexcept {
 }
 
 bool IsAscii(std::string_view bytes) noexcept {
-    unsigned char any = 0;
-    for (char c : bytes)
-        any |= static_cast<unsigned char>(c);
-    return any < 0x80;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const unsigned char* const end = p + bytes.size();
+    std::uint64_t any = 0;
+    for (; end - p >= 8; p += 8)
+        any |= LoadWord(p);
+    for (; p != end; ++p)
+        any |= *p;
+    return (any & 0x8080808080808080u) == 0;
 }
 
 // Payload bytes of the fixed-size kinds; 0 for the others.
@@ -127,7 +131,7 @@ void TBinXmlReader::ReadOptions() {
                                   std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24);
 }
 
-std::int32_t TBinXmlReader::ReadPackedInt() {
+std::int32_t TBinXmlReader::ReadLongerPackedInt() {
     const std::uint8_t first = ReadByte();
     if (first < 0x80)
         return first;
@@ -139,21 +143,7 @@ std::int32_t TBinXmlReader::ReadPackedInt() {
                                      std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24);
 }
 
-std::int32_t TBinXmlReader::ReadCount(std::size_t itemBytes) {
-    const std::int32_t count = ReadPackedInt();
-    // No count in a well-formed image is negative, and no announced item can
-    // be shorter than its smallest form: either means the image is damaged.
-    if (count < 0 || static_cast<std::uint64_t>(count) * itemBytes > BytesLeft())
-        RaiseReadError();
-    return count;
-}
-
-std::string_view TBinXmlReader::ReadView(std::size_t count, std::string& scratch) {
-    if (count <= Buffered()) {
-        std::string_view view(reinterpret_cast<const char*>(next_), count);
-        next_ += count;
-        return view;
-    }
+std::string_view TBinXmlReader::ReadViewSlowly(std::size_t count, std::string& scratch) {
     scratch.resize(count);
     ReadBuf(scratch.data(), count);
     return scratch;

@@ -125,10 +125,9 @@ public:
         if (count > 0)
             node.ReserveAttributes(count);
         for (std::int32_t i = 0; i < count; ++i) {
-            const auto hash = static_cast<std::uint32_t>(reader_.ReadPackedInt());
-            rt::Variant value;
-            reader_.ReadValue(value);
-            node.SetAttribute(table_.IdOfHash(hash), std::move(value));
+            const XmlNameId id =
+                table_.IdOfHash(static_cast<std::uint32_t>(reader_.ReadPackedInt()));
+            node.SetAttribute(id, ReadValue());
         }
     }
 
@@ -172,6 +171,15 @@ private:
         std::int32_t remaining;
     };
 
+    // A value made where it goes: an 8-bit string straight from the image.
+    rt::Variant ReadValue() {
+        rt::Variant value;
+        std::string_view text;
+        if (reader_.ReadValueOrText(value, text))
+            return rt::Variant::String(text);
+        return value;
+    }
+
     XmlNameId ReadName() {
         return table_.IdOfHash(static_cast<std::uint32_t>(reader_.ReadPackedInt()));
     }
@@ -195,9 +203,7 @@ private:
         switch (reader_.ReadByte()) {
         case kElementNode: {
             TXmlNode& element = Append(list, TXmlElement::Create(&table_, ReadName()));
-            rt::Variant value;
-            reader_.ReadValue(value);
-            AsElement(element).SetStoredValue(std::move(value));
+            AsElement(element).SetStoredValue(ReadValue());
             ReadAttributes(element);
             ReadChildren(element);
             return;

@@ -39,7 +39,12 @@ public:
 
     std::int32_t Options() const noexcept { return options_; }
 
-    std::int32_t ReadPackedInt();
+    std::int32_t ReadPackedInt() {
+        // Most numbers of an image (kinds, lengths, counts) take one byte.
+        if (next_ != end_ && *next_ < 0x80)
+            return *next_++;
+        return ReadLongerPackedInt();
+    }
     std::string ReadUtf8Str();
     std::u16string ReadWideStr();
     /// UTF-16 or UTF-8 by options bit 0; the result is process-code-page text.
@@ -60,7 +65,15 @@ public:
     /// A packed count of items that take at least `itemBytes` bytes each;
     /// raises "Error reading data" when it is negative or the bytes left
     /// cannot hold that many items, before anything is sized by it.
-    std::int32_t ReadCount(std::size_t itemBytes);
+    std::int32_t ReadCount(std::size_t itemBytes) {
+        const std::int32_t count = ReadPackedInt();
+        // No count in a well-formed image is negative, and no announced item
+        // can be shorter than its smallest form: either means the image is
+        // damaged.
+        if (count < 0 || static_cast<std::uint64_t>(count) * itemBytes > BytesLeft())
+            RaiseReadError();
+        return count;
+    }
     /// The bytes of the image not yet delivered.
     std::uint64_t BytesLeft() const noexcept { return Buffered() + unbuffered_; }
 
@@ -92,7 +105,16 @@ private:
     }
     /// `count` bytes, straight from the window when it holds them, otherwise
     /// read into `scratch`.
-    std::string_view ReadView(std::size_t count, std::string& scratch);
+    std::string_view ReadView(std::size_t count, std::string& scratch) {
+        if (count <= Buffered()) {
+            const std::string_view view(reinterpret_cast<const char*>(next_), count);
+            next_ += count;
+            return view;
+        }
+        return ReadViewSlowly(count, scratch);
+    }
+    std::string_view ReadViewSlowly(std::size_t count, std::string& scratch);
+    std::int32_t ReadLongerPackedInt();
     /// A UTF-8 string as process-code-page text, valid until the next read.
     /// Plain ASCII, the common case, is handed out where it lies, so that it
     /// is copied only once, into its final place; other text is decoded into
