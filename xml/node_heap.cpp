@@ -96,24 +96,16 @@ TXmlHeap::~TXmlHeap() {
 }
 
 void* TXmlHeap::AllocateSlowly(std::size_t size) {
-    size = RoundUp(std::max(size, sizeof(FreeBlock)), kGrain);
+    // Allocate has found neither a freed block nor room in the chunk.
+    size = Rounded(size);
     void* block;
-    if (kCarve && size <= kLargest && free_[size / kGrain]) {
-        FreeBlock* head = free_[size / kGrain];
-        free_[size / kGrain] = head->next;
-        block = head;
-    } else if (kCarve && size <= kLargest && static_cast<std::size_t>(end_ - next_) >= size) {
-        block = next_;
-        next_ += size;
-    } else {
-        try {
-            block = kCarve && size <= kLargest ? Carve(size) : ::operator new(size);
-        } catch (...) {
-            // A heap that never got a block must not keep its table forever.
-            if (live_ == 0)
-                Discard();
-            throw;
-        }
+    try {
+        block = kCarve && size <= kLargest ? Carve(size) : ::operator new(size);
+    } catch (...) {
+        // A heap that never got a block must not keep its table forever.
+        if (live_ == 0)
+            Discard();
+        throw;
     }
     ++live_;
     return block;
@@ -161,7 +153,7 @@ char* TXmlHeap::CopyOf(std::string_view text) {
 }
 
 void TXmlHeap::FreeSlowly(void* block, std::size_t size) noexcept {
-    size = RoundUp(std::max(size, sizeof(FreeBlock)), kGrain);
+    size = Rounded(size);
     if (!kCarve || size > kLargest) {
         ::operator delete(block);
     } else {

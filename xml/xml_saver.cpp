@@ -35,6 +35,27 @@ const EscapedUtf8Table& EscapedUtf8() {
     }();
     return table;
 }
+
+// Four to seven bytes [in, end) as two words that overlap, when `clean`
+// accepts both: the end of what was written, or null (nothing written).
+template <class Clean>
+std::uint8_t* CopyShortRun(const unsigned char* in, const unsigned char* end, std::uint8_t* out,
+                           Clean clean) noexcept {
+    const auto left = static_cast<std::size_t>(end - in);
+    if (left < 4 || left >= 8)
+        return nullptr;
+    const std::uint32_t head = LoadWord32(in);
+    const std::uint32_t tail = LoadWord32(end - 4);
+    if (!clean(head) || !clean(tail))
+        return nullptr;
+    std::memcpy(out, &head, 4);
+    std::memcpy(out + left - 4, &tail, 4);
+    return out + left;
+}
+
+bool IsAsciiWord(std::uint32_t word) noexcept {
+    return (word & static_cast<std::uint32_t>(kHighBits)) == 0;
+}
 } // namespace
 
 TXmlSaver::TXmlSaver(std::size_t bufferSize, std::uint8_t* outside)
@@ -108,17 +129,9 @@ std::uint8_t* TXmlSaver::ConvertAt(std::uint8_t* out, std::string_view text) con
             break;
         put(*in++); // the byte that stopped the copy
     }
-    // The tail of a piece (most pieces are short): four to seven ASCII
-    // bytes as two words that overlap.
-    if (const std::size_t left = static_cast<std::size_t>(end - in); left >= 4) {
-        const std::uint32_t head = LoadWord32(in);
-        const std::uint32_t tail = LoadWord32(end - 4);
-        if (((head | tail) & static_cast<std::uint32_t>(kHighBits)) == 0) {
-            std::memcpy(out, &head, 4);
-            std::memcpy(out + left - 4, &tail, 4);
-            return out + left;
-        }
-    }
+    // The tail of a piece (most pieces are short) at once when it is ASCII.
+    if (std::uint8_t* const done = CopyShortRun(in, end, out, IsAsciiWord))
+        return done;
     for (; in < end; ++in)
         put(*in);
     return out;
@@ -155,17 +168,11 @@ std::uint8_t* TXmlSaver::ConvertEscapedAt(std::uint8_t* out, std::string_view te
         }
         if (in == end)
             return out;
-        // Four to seven clean bytes at the end, as two words that overlap.
-        if (const std::size_t left = static_cast<std::size_t>(end - in); left >= 4 && left < 8) {
-            const std::uint32_t head = LoadWord32(in);
-            const std::uint32_t tail = LoadWord32(end - 4);
-            if (((head | tail) & static_cast<std::uint32_t>(kHighBits)) == 0 &&
-                !HasSpecialByte(head) && !HasSpecialByte(tail)) {
-                std::memcpy(out, &head, 4);
-                std::memcpy(out + left - 4, &tail, 4);
-                return out + left;
-            }
-        }
+        // Four to seven clean bytes at the end at once.
+        if (std::uint8_t* const done = CopyShortRun(in, end, out, [](std::uint32_t word) {
+                return IsAsciiWord(word) && !HasSpecialByte(word);
+            }))
+            return done;
         // The next eight characters, or the rest, one at a time, each as
         // six bytes of which its length counts: a character may take six.
         for (const unsigned char* const stop = end - in > 8 ? in + 8 : end; in != stop; ++in) {

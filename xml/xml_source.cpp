@@ -240,11 +240,7 @@ std::string_view TXmlSource::ReadNameSlowly() {
     // A name the buffer's end cuts: collected in a token across refills.
     BeginToken();
     do
-        CollectRun([](const unsigned char* from, const unsigned char* to) {
-            while (from != to && kXmlCharClasses.Is(*from, TXmlCharClasses::kNamePart))
-                ++from;
-            return from;
-        });
+        CollectRun(SkipNameChars);
     while (NextChar() && kXmlCharClasses.Is(cur_, TXmlCharClasses::kNamePart));
     return EndToken();
 }

@@ -15,14 +15,14 @@
 // start of the current buffer.
 #pragma once
 
+#include "xml/internal/byte_words.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
-
-#include "xml/internal/byte_words.h"
 
 namespace ruz {
 
@@ -43,6 +43,14 @@ struct TXmlCharClasses {
 };
 
 extern const TXmlCharClasses kXmlCharClasses;
+
+/// The first character in [from, to) that cannot continue a name, or `to`.
+inline const unsigned char* SkipNameChars(const unsigned char* from,
+                                          const unsigned char* to) noexcept {
+    while (from != to && kXmlCharClasses.Is(*from, TXmlCharClasses::kNamePart))
+        ++from;
+    return from;
+}
 
 /// A character buffer that keeps its storage when cleared, so that reusing
 /// it allocates only while it still has to grow.
@@ -131,9 +139,7 @@ public:
     std::string_view ReadName() {
         // The common name: it ends inside the buffer.
         if (CanStartName()) {
-            const unsigned char* p = next_;
-            while (p != limit_ && kXmlCharClasses.Is(*p, TXmlCharClasses::kNamePart))
-                ++p;
+            const unsigned char* const p = SkipNameChars(next_, limit_);
             if (p != limit_)
                 return TakeView(p);
         }
