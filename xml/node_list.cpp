@@ -79,7 +79,7 @@ TXmlNode** TXmlNodeList::AllocateItems(std::int32_t capacity) const {
 }
 
 void TXmlNodeList::FreeItems(TXmlNode** items, std::int32_t capacity) const noexcept {
-    if (!items)
+    if (items == &firstSlot_)
         return;
     if (TXmlHeap* heap = HeapOf())
         heap->Free(items, sizeof(TXmlNode*) * static_cast<std::size_t>(capacity));
@@ -99,19 +99,17 @@ void TXmlNodeList::SwapItems(std::int32_t index1, std::int32_t index2) noexcept 
     std::swap(items_[index1], items_[index2]);
 }
 
-void TXmlNodeList::Reserve(std::int32_t count) {
-    if (count <= capacity_)
-        return;
-    TXmlNode** items = AllocateItems(count);
+void TXmlNodeList::MoveToArray(std::int32_t capacity) {
+    TXmlNode** items = AllocateItems(capacity);
     if (count_)
         std::memcpy(items, items_, sizeof(TXmlNode*) * std::size_t(count_));
     FreeItems(items_, capacity_);
     items_ = items;
-    capacity_ = count;
+    capacity_ = capacity;
 }
 
 void TXmlNodeList::Grow() {
-    Reserve(NextCapacity(capacity_));
+    MoveToArray(NextCapacity(capacity_));
 }
 
 void TXmlNodeList::Leave(TXmlNode* node, bool stillListed) const noexcept {

@@ -50,6 +50,59 @@ std::int64_t CountFeeds(const unsigned char* from, const unsigned char* to) noex
 // One past the last Unicode character.
 constexpr std::uint32_t kBeyondUnicode = 0x110000;
 
+// What a character reference's number stands for. 0 to 255 give the byte of
+// that value, whatever the code page: stored files rely on it. Above, the
+// number names a Unicode character; surrogates, numbers beyond Unicode and
+// characters beyond the 16-bit range (which no single-byte code page holds)
+// give "?".
+char CharOfNumber(std::uint32_t value) noexcept {
+    if (value < 256)
+        return static_cast<char>(value);
+    if (value > 0xFFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return '?';
+    return rt::WideCharToAnsi(static_cast<char16_t>(value));
+}
+
+// The character of the reference at `p` (its "&") when it is one of the five
+// entities or a number of a few digits and ends before `stop`; `p` then
+// moves past its ";". False for anything else, which the general reader
+// takes (and reports when it is wrong).
+bool ResolveCommonReference(const unsigned char*& p, const unsigned char* stop, char& c) noexcept {
+    const auto left = static_cast<std::size_t>(stop - p);
+    auto is = [p, left](std::string_view form) {
+        return left > form.size() && std::memcmp(p + 1, form.data(), form.size()) == 0;
+    };
+    if (left > 1 && p[1] == '#') {
+        const bool hex = left > 2 && p[2] == 'x';
+        const std::uint8_t digitClass = hex ? TXmlCharClasses::kHex : TXmlCharClasses::kDecimal;
+        const unsigned char* q = p + (hex ? 3 : 2);
+        const unsigned char* const first = q;
+        std::uint32_t value = 0;
+        // Six digits cannot overflow the value in either base.
+        while (q != stop && q - first < 6 && kXmlCharClasses.Is(*q, digitClass))
+            value = value * (hex ? 16 : 10) + kXmlCharClasses.digit[*q++];
+        if (q == first || q == stop || *q != ';')
+            return false;
+        c = CharOfNumber(std::min(value, kBeyondUnicode));
+        p = q + 1;
+        return true;
+    }
+    struct Entity {
+        std::string_view form;
+        char c;
+    };
+    static constexpr Entity kEntities[] = {
+        {"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"quot;", '"'}, {"apos;", '\''}};
+    for (const Entity& entity : kEntities) {
+        if (is(entity.form)) {
+            c = entity.c;
+            p += 1 + entity.form.size();
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 TXmlCharClasses::TXmlCharClasses() {
@@ -282,16 +335,7 @@ char TXmlSource::ReadReference() {
             value = ReadDecimal();
         }
         ExpectChar(';');
-        // 0 to 255 give the byte of that value, whatever the code page:
-        // stored files rely on it. Above, the number names a Unicode
-        // character; surrogates, numbers beyond Unicode and characters
-        // beyond the 16-bit range (which no single-byte code page holds)
-        // give "?".
-        if (value < 256)
-            return static_cast<char>(value);
-        if (value > 0xFFFF || (value >= 0xD800 && value <= 0xDFFF))
-            return '?';
-        return rt::WideCharToAnsi(static_cast<char16_t>(value));
+        return CharOfNumber(value);
     }
     // The name may be a view into the buffer, which the ";" can refill:
     // it is looked at before, and kept only for the message.
@@ -331,7 +375,13 @@ void TXmlSource::ExpectTextSlowly(std::string_view text) {
 std::string_view TXmlSource::ReadQuotedSlowly(char quote) {
     const auto q = static_cast<unsigned char>(quote);
     BeginToken();
-    NextChar();
+    // As for a text run: a value whose closing quote is buffered, with no
+    // "<" before it, in one go.
+    if (NextChar()) {
+        if (const unsigned char* const stop = FindAnyOf(next_ - 1, limit_, q, '<', q);
+            stop != limit_ && *stop == q)
+            CollectResolved(stop);
+    }
     while (!ended_ && cur_ != q) {
         if (cur_ == '&') {
             AddChar(ReadReference());
@@ -387,8 +437,33 @@ std::string_view TXmlSource::ReadUntil(std::string_view delimiter) {
     }
 }
 
+bool TXmlSource::CollectResolved(const unsigned char* stop) {
+    TXmlToken& token = tokens_[top_];
+    const unsigned char* from = next_ - 1;
+    for (;;) {
+        const unsigned char* amp = FindAnyOf(from, stop, '&', '&', '&');
+        token.Add(reinterpret_cast<const char*>(from), static_cast<std::size_t>(amp - from));
+        if (amp == stop) {
+            TakeAt(stop);
+            return true;
+        }
+        from = amp;
+        char c;
+        if (!ResolveCommonReference(from, stop, c)) {
+            TakeAt(amp);
+            return false;
+        }
+        token.Add(c);
+    }
+}
+
 std::string_view TXmlSource::ReadTextRunSlowly() {
     BeginToken();
+    // A run whose "<" is buffered, its references of the common forms: in
+    // one go. Anything else goes on one piece at a time from where it stops.
+    if (const unsigned char* const stop = FindAnyOf(next_ - 1, limit_, '<', '<', '<');
+        stop != limit_)
+        CollectResolved(stop);
     while (!ended_ && cur_ != '<') {
         if (cur_ == '&') {
             AddChar(ReadReference());

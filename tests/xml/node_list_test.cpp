@@ -35,6 +35,21 @@ TEST(NodeList, ChildListCapacityFollowsTheStep) {
     EXPECT_EQ(list.Capacity(), 118);
 }
 
+// A loaded element with one child keeps it in the list itself; more children
+// move it into an array that grows by the step, in order.
+TEST(NodeList, ALoadedSingleChildGrowsIntoAnArray) {
+    Ref<IXmlDocument> doc = NewXmlDocument();
+    doc->ReadFromString("<r><c0/></r>");
+    Ref<IXmlElement> root = doc->DocumentElement();
+    const TXmlNodeList& list = *Object(root).ExistingChildList();
+    EXPECT_EQ(list.Capacity(), 1);
+    for (int i = 1; i < 10; ++i)
+        root->AddElement("c" + std::to_string(i));
+    EXPECT_EQ(list.Capacity(), 25); // 1, 5, 9, 25
+    EXPECT_EQ(ChildNames(root), (std::vector<std::string>{"c0", "c1", "c2", "c3", "c4", "c5", "c6",
+                                                          "c7", "c8", "c9"}));
+}
+
 TEST(NodeList, ItemAtOutOfRangeFailsAndSwapOutOfRangeDoesNothing) {
     Ref<IXmlDocument> doc = NewXmlDocument();
     Ref<IXmlElement> root = doc->AddElement("r");

@@ -100,6 +100,8 @@ TEST(ParserContent, References) {
             {"<a b='&#x20AC;&#x410;'/>", "a{b=\x80?}()"},
             {"<a>&amp;lt;&gt;&quot;</a>", R"(a("&lt;>""))"},
             {"<a> &#32;x&#32; </a>", R"(a("x"))"},
+            // Long numbers (leading zeros included) amid the common forms.
+            {"<a b='&lt;&#0000065;&amp;'>&gt;x&#x00000042;&quot;</a>", R"(a{b=<A&}(">xB""))"},
         },
         false);
 }

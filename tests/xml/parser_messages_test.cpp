@@ -61,6 +61,9 @@ TEST(ParserMessages, ExactTextAndPosition) {
         {"<a>&AMP;</a>", R"(Unknown XML entity symbol name "AMP" found at [1:9])"},
         {"<a>&amp</a>", R"(Character ";" expected at [1:8])"},
         {"<a>&#65</a>", R"(Character ";" expected at [1:8])"},
+        // After references read in one go, a wrong one reports where it is.
+        {"<a>x&amp;&#65;&foo;</a>", R"(Unknown XML entity symbol name "foo" found at [1:20])"},
+        {"<a b='&lt;&#x41;&#x;'/>", R"(Hexadecimal number expected at [1:20])"},
         // Instructions, comments, CDATA, DOCTYPE.
         {"<? x?>", R"(Name must start with letter or "_" at [1:3])"},
         {"<?", R"(Name must start with letter or "_" at [1:2])"},

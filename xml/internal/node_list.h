@@ -41,7 +41,14 @@ public:
     /// Room for `count` items in all, so that appending them allocates once.
     /// A count read from input must first be bounded by what the input can
     /// still hold, or corrupt data could ask for any amount of memory.
-    void Reserve(std::int32_t count);
+    void Reserve(std::int32_t count) {
+        if (count <= capacity_)
+            return;
+        if (count == 1)
+            capacity_ = 1; // the list's own slot
+        else
+            MoveToArray(count);
+    }
     /// The node whose children these are; null for a selection and for a
     /// child list whose node has gone.
     TXmlNode* Owner() const noexcept { return classBits_ == kOwned ? owner_ : nullptr; }
@@ -92,6 +99,8 @@ private:
             Grow();
     }
     void Grow();
+    /// The items move to a new array of `capacity` (more than 1) slots.
+    void MoveToArray(std::int32_t capacity);
     TXmlNode** AllocateItems(std::int32_t capacity) const;
     void FreeItems(TXmlNode** items, std::int32_t capacity) const noexcept;
     /// Releases a node that left a slot; its parent link goes with its last slot.
@@ -112,7 +121,11 @@ private:
         TXmlNode* owner_;      // kOwned; not a reference: a list never keeps its node
         TXmlHeap* orphanHeap_; // kOrphaned
     };
-    TXmlNode** items_ = nullptr;
+    // Most elements of a data document hold a single text: room for one
+    // item is the list's own slot, which needs no array (while the capacity
+    // is 0 or 1, the items are this slot).
+    TXmlNode* firstSlot_ = nullptr;
+    TXmlNode** items_ = &firstSlot_;
 };
 
 } // namespace ruz

@@ -212,6 +212,11 @@ private:
     std::string_view ReadNameSlowly();
     std::string_view ReadQuotedSlowly(char quote);
     std::string_view ReadTextRunSlowly();
+    /// Adds Cur and the buffered characters before `stop` to the current
+    /// token, the common references among them resolved, and makes `stop`
+    /// current; true. At any other reference it stops with Cur at its "&":
+    /// false.
+    bool CollectResolved(const unsigned char* stop);
     /// The characters from Cur up to `to`, which becomes current.
     std::string_view TakeView(const unsigned char* to) noexcept {
         const std::string_view taken(reinterpret_cast<const char*>(next_ - 1),
