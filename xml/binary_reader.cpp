@@ -36,15 +36,15 @@ bool IsContinuation(unsigned char byte) noexcept {
 // with); the caller then gives the empty string.
 // Decodes into `out`, which has room for as many characters as there are
 // bytes; the characters written, or -1 when the bytes are not UTF-8.
-std::ptrdiff_t Utf8ToAnsi(std::string_view bytes, char* out) noexcept {
+std::ptrdiff_t Utf8ToAnsi(std::string_view bytes, char* out,
+                          const std::array<char, 0x10000>& ansi) noexcept {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* end = p + bytes.size();
     std::size_t n = 0;
-    const std::array<char, 0x10000>& ansi = rt::AnsiOfUnits();
     while (p != end) {
-        // Runs of ASCII go eight bytes at a time, up to the first byte that
-        // is not (the output never runs ahead of the input, so the whole
-        // word may be stored).
+        // Runs of ASCII go sixteen or eight bytes at a time, up to the first
+        // byte that is not (the output never runs ahead of the input, so the
+        // whole block may be stored).
         const std::size_t ascii = CopyLeadingAscii(p, end, out + n);
         n += ascii;
         p += ascii;
@@ -58,8 +58,12 @@ std::ptrdiff_t Utf8ToAnsi(std::string_view bytes, char* out) noexcept {
             ++p;
             continue;
         } else if ((b & 0xE0) == 0xC0) {
-            length = 2;
-            code = b & 0x1F;
+            // The two-byte form, which the Latin scripts use, at once.
+            if (end - p < 2 || !IsContinuation(p[1]))
+                return -1;
+            out[n++] = ansi[((b & 0x1Fu) << 6) | (p[1] & 0x3Fu)];
+            p += 2;
+            continue;
         } else if ((b & 0xF0) == 0xE0) {
             length = 3;
             code = b & 0x0F;
@@ -84,15 +88,17 @@ std::ptrdiff_t Utf8ToAnsi(std::string_view bytes, char* out) noexcept {
     return static_cast<std::ptrdiff_t>(n);
 }
 
-bool IsAscii(std::string_view bytes) noexcept {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const unsigned char* const end = p + bytes.size();
-    std::uint64_t any = 0;
+// How many bytes `bytes` starts with that are ASCII.
+std::size_t LeadingAscii(std::string_view bytes) noexcept {
+    const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
+    const unsigned char* const end = begin + bytes.size();
+    const unsigned char* p = begin;
     for (; end - p >= 8; p += 8)
-        any |= LoadWord(p);
-    for (; p != end; ++p)
-        any |= *p;
-    return (any & 0x8080808080808080u) == 0;
+        if (const std::uint64_t high = LoadWord(p) & 0x8080808080808080u; high != 0)
+            return static_cast<std::size_t>(p - begin) + FirstMarkedByte(high);
+    while (p != end && *p < 0x80)
+        ++p;
+    return static_cast<std::size_t>(p - begin);
 }
 
 // Payload bytes of the fixed-size kinds; 0 for the others.
@@ -152,13 +158,18 @@ std::string_view TBinXmlReader::ReadViewSlowly(std::size_t count, std::string& s
 std::string_view TBinXmlReader::ReadUtf8View() {
     const std::int32_t count = ReadCount(1);
     const std::string_view bytes = ReadView(static_cast<std::size_t>(count), scratch_);
-    if (IsAscii(bytes))
+    const std::size_t ascii = LeadingAscii(bytes);
+    if (ascii == bytes.size())
         return bytes;
     if (decoded_.size() < bytes.size())
         decoded_.resize(bytes.size());
-    const std::ptrdiff_t n = Utf8ToAnsi(bytes, decoded_.data());
+    if (!ansi_)
+        ansi_ = &rt::AnsiOfUnits();
+    // The ASCII start is itself; decoding begins at the first other byte.
+    std::memcpy(decoded_.data(), bytes.data(), ascii);
+    const std::ptrdiff_t n = Utf8ToAnsi(bytes.substr(ascii), decoded_.data() + ascii, *ansi_);
     // Ill-formed UTF-8 reads as the empty string.
-    return {decoded_.data(), n < 0 ? 0 : static_cast<std::size_t>(n)};
+    return {decoded_.data(), n < 0 ? 0 : ascii + static_cast<std::size_t>(n)};
 }
 
 std::string TBinXmlReader::ReadUtf8Str() {

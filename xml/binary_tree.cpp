@@ -10,6 +10,7 @@
 #include "runtime/exception.h"
 #include "runtime/format.h"
 
+#include <array>
 #include <vector>
 
 namespace ruz {
@@ -125,8 +126,7 @@ public:
         if (count > 0)
             node.ReserveAttributes(count);
         for (std::int32_t i = 0; i < count; ++i) {
-            const XmlNameId id =
-                table_.IdOfHash(static_cast<std::uint32_t>(reader_.ReadPackedInt()));
+            const XmlNameId id = ReadName();
             node.SetAttribute(id, ReadValue());
         }
     }
@@ -180,8 +180,17 @@ private:
         return value;
     }
 
+    // A document's few names repeat node after node: the last name of each
+    // of a few slots, picked by the hash's top bits once mixed, is tried before the
+    // table. The table takes no name while the tree is read.
     XmlNameId ReadName() {
-        return table_.IdOfHash(static_cast<std::uint32_t>(reader_.ReadPackedInt()));
+        const auto hash = static_cast<std::uint32_t>(reader_.ReadPackedInt());
+        RecentName& recent = recent_[(hash * 0x9E3779B1u) >> 26];
+        if (recent.hash != hash || !recent.id) {
+            recent.hash = hash;
+            recent.id = table_.IdOfHash(hash);
+        }
+        return recent.id;
     }
 
     // A node just made joins the list with the reference it was made with,
@@ -209,13 +218,21 @@ private:
             return;
         }
         case kTextNode: {
-            TXmlNode& text = Append(list, TXmlText::Create(&table_, rt::Variant()));
+            // Made with its value in one step; a value that fails to read
+            // leaves an empty text in the list, as if it had joined first.
             rt::Variant value;
             std::string_view string;
-            if (reader_.ReadValueOrText(value, string))
-                AsText(text).SetString(string);
+            bool isString;
+            try {
+                isString = reader_.ReadValueOrText(value, string);
+            } catch (...) {
+                Append(list, TXmlText::Create(&table_, rt::Variant()));
+                throw;
+            }
+            if (isString)
+                Append(list, TXmlText::CreateString(&table_, string));
             else
-                AsText(text).SetValue(std::move(value));
+                Append(list, TXmlText::Create(&table_, std::move(value)));
             return;
         }
         case kCDATASectionNode:
@@ -241,6 +258,11 @@ private:
     TXmlNameTable& table_;
     std::vector<Frame> stack_;
     std::uint64_t pending_ = 0; // nodes the open lists still expect
+    struct RecentName {
+        std::uint32_t hash = 0;
+        XmlNameId id = nullptr;
+    };
+    std::array<RecentName, 64> recent_{};
 };
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "runtime/stream.h"
 #include "runtime/variant.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -40,9 +41,25 @@ public:
     std::int32_t Options() const noexcept { return options_; }
 
     std::int32_t ReadPackedInt() {
-        // Most numbers of an image (kinds, lengths, counts) take one byte.
-        if (next_ != end_ && *next_ < 0x80)
-            return *next_++;
+        // Most numbers of an image (kinds, lengths, counts) take one byte,
+        // the string kind and name hashes two and five: each in line while
+        // five bytes are buffered.
+        if (end_ - next_ >= 5) {
+            const std::uint8_t first = *next_;
+            if (first < 0x80) {
+                ++next_;
+                return first;
+            }
+            if (first != 0xFF) {
+                const std::int32_t value = (first & 0x7F) << 8 | next_[1];
+                next_ += 2;
+                return value;
+            }
+            std::uint32_t value;
+            std::memcpy(&value, next_ + 1, sizeof value); // stored little-endian
+            next_ += 5;
+            return static_cast<std::int32_t>(value);
+        }
         return ReadLongerPackedInt();
     }
     std::string ReadUtf8Str();
@@ -125,6 +142,7 @@ private:
     std::int32_t options_ = 0;
     std::string scratch_; // bytes that straddle the window
     std::string decoded_; // grows, never shrinks: no clearing per string
+    const std::array<char, 0x10000>* ansi_ = nullptr; // taken at the first text beyond ASCII
 };
 
 /// Reads an image from a stream it does not own, from the stream's position
