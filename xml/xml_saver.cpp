@@ -10,30 +10,68 @@
 #include <cstring>
 
 namespace ruz {
+
+// What each byte of the process code page becomes in UTF-8, plain and
+// escaped, as one word: the bytes from the lowest up, the length in the top
+// byte. A character is stored as the whole word, which writes a few spare
+// bytes that the next character overwrites; the last character of a piece,
+// which may have no room for them, is stored by its bytes alone.
+struct TUtf8Words {
+    std::array<std::uint32_t, 256> plain;   // up to three bytes
+    std::array<std::uint64_t, 256> escaped; // up to six: an entity or the character
+
+    static const TUtf8Words& Get();
+};
+
+const TUtf8Words& TUtf8Words::Get() {
+    static const TUtf8Words words = [] {
+        TUtf8Words made{};
+        const std::array<std::array<char, 4>, 256>& utf8 = rt::AnsiUtf8Table();
+        for (std::size_t c = 0; c < 256; ++c) {
+            const std::string_view plain(utf8[c].data() + 1,
+                                         static_cast<unsigned char>(utf8[c][0]));
+            const std::string_view entity = kMarkupEntity[c];
+            const std::string_view escaped = entity.empty() ? plain : entity;
+            std::uint32_t word = static_cast<std::uint32_t>(plain.size()) << 24;
+            for (std::size_t i = 0; i < plain.size(); ++i)
+                word |= std::uint32_t{static_cast<unsigned char>(plain[i])} << (8 * i);
+            made.plain[c] = word;
+            std::uint64_t wide = std::uint64_t{escaped.size()} << 56;
+            for (std::size_t i = 0; i < escaped.size(); ++i)
+                wide |= std::uint64_t{static_cast<unsigned char>(escaped[i])} << (8 * i);
+            made.escaped[c] = wide;
+        }
+        return made;
+    }();
+    return words;
+}
+
 namespace {
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080u;
 
-// What each byte of the process code page becomes in escaped UTF-8: its
-// length, then up to six bytes (an entity or the character's UTF-8).
-using EscapedUtf8Table = std::array<std::array<char, 8>, 256>;
+// One character from its word: the whole word, or (`last`) its bytes alone.
+template <class Word>
+std::uint8_t* PutWord(std::uint8_t* out, Word word, bool last) noexcept {
+    const auto length = static_cast<std::size_t>(word >> (8 * (sizeof word - 1)));
+    // The longest form: three bytes of UTF-8, six of an entity.
+    constexpr std::size_t kLongest = sizeof word == 4 ? 3 : 6;
+    if (last)
+        std::memcpy(out, &word, kLongest);
+    else
+        std::memcpy(out, &word, sizeof word);
+    return out + length;
+}
 
-const EscapedUtf8Table& EscapedUtf8() {
-    static const EscapedUtf8Table table = [] {
-        EscapedUtf8Table made{};
-        const std::array<std::array<char, 4>, 256>& utf8 = rt::AnsiUtf8Table();
-        for (std::size_t c = 0; c < 256; ++c) {
-            const std::string_view entity = kMarkupEntity[c];
-            const std::string_view bytes =
-                entity.empty()
-                    ? std::string_view(utf8[c].data() + 1, static_cast<unsigned char>(utf8[c][0]))
-                    : entity;
-            made[c][0] = static_cast<char>(bytes.size());
-            std::copy(bytes.begin(), bytes.end(), made[c].begin() + 1);
-        }
-        return made;
-    }();
-    return table;
+// The characters [in, end) of a piece's end, the last by its bytes alone.
+template <class Word>
+std::uint8_t* PutTail(std::uint8_t* out, const unsigned char* in, const unsigned char* end,
+                      const std::array<Word, 256>& table) noexcept {
+    if (in == end)
+        return out;
+    for (; in + 1 != end; ++in)
+        out = PutWord(out, table[*in], false);
+    return PutWord(out, table[*in], true);
 }
 
 // Four to seven bytes [in, end) as two words that overlap, when `clean`
@@ -59,7 +97,8 @@ bool IsAsciiWord(std::uint32_t word) noexcept {
 } // namespace
 
 TXmlSaver::TXmlSaver(std::size_t bufferSize, std::uint8_t* outside)
-    : buffer_(outside), size_(std::max<std::size_t>(bufferSize, 3)), free_(size_) {
+    : words_(&TUtf8Words::Get()), buffer_(outside), size_(std::max<std::size_t>(bufferSize, 3)),
+      free_(size_) {
     // Smaller than one character's worst case, no piece would ever fit.
     if (!buffer_) {
         ownBuffer_ = std::make_unique<std::uint8_t[]>(size_);
@@ -111,30 +150,24 @@ std::uint8_t* TXmlSaver::ConvertAt(std::uint8_t* out, std::string_view text) con
             *out++ = static_cast<std::uint8_t>(map[*in]);
         return out;
     }
-    // Any byte takes its UTF-8 form from the table, three bytes copied
-    // whatever its length: there is room for three per character, so the
-    // spare ones land where the next character goes.
-    const std::array<std::array<char, 4>, 256>& table = utf8_;
-    auto put = [&out, &table](unsigned char c) {
-        std::memcpy(out, table[c].data() + 1, 3);
-        out += static_cast<unsigned char>(table[c][0]);
-    };
-    // Markup is mostly ASCII, which UTF-8 keeps as it is: eight such bytes
-    // go as one word. With eight characters left there is room for 24 bytes.
+    // Any byte takes its UTF-8 form from the table. There is room for three
+    // bytes per character: a word of four fits while another character is
+    // left to come.
+    const std::array<std::uint32_t, 256>& table = words_->plain;
+    // Markup is mostly ASCII, which UTF-8 keeps as it is: runs of it go as
+    // whole words. With eight characters left there is room for 24 bytes.
     while (end - in >= 8) {
         const std::size_t ascii = CopyLeadingAscii(in, end, out);
         in += ascii;
         out += ascii;
         if (end - in < 8)
             break;
-        put(*in++); // the byte that stopped the copy
+        out = PutWord(out, table[*in++], false); // the byte that stopped the copy
     }
     // The tail of a piece (most pieces are short) at once when it is ASCII.
     if (std::uint8_t* const done = CopyShortRun(in, end, out, IsAsciiWord))
         return done;
-    for (; in < end; ++in)
-        put(*in);
-    return out;
+    return PutTail(out, in, end, table);
 }
 
 std::uint8_t* TXmlSaver::ConvertEscapedAt(std::uint8_t* out, std::string_view text) const noexcept {
@@ -153,7 +186,7 @@ std::uint8_t* TXmlSaver::ConvertEscapedAt(std::uint8_t* out, std::string_view te
         }
         return out;
     }
-    const EscapedUtf8Table& table = EscapedUtf8();
+    const std::array<std::uint64_t, 256>& table = words_->escaped;
     for (;;) {
         // Eight bytes that are ASCII and none of the four go as one word;
         // the byte that stops it is converted or escaped alone. With eight
@@ -173,13 +206,15 @@ std::uint8_t* TXmlSaver::ConvertEscapedAt(std::uint8_t* out, std::string_view te
                 return IsAsciiWord(word) && !HasSpecialByte(word);
             }))
             return done;
-        // The next eight characters, or the rest, one at a time, each as
-        // six bytes of which its length counts: a character may take six.
-        for (const unsigned char* const stop = end - in > 8 ? in + 8 : end; in != stop; ++in) {
-            const std::array<char, 8>& bytes = table[*in];
-            std::memcpy(out, bytes.data() + 1, 6);
-            out += static_cast<unsigned char>(bytes[0]);
+        // The next eight characters, or the rest, one at a time: there is
+        // room for six bytes per character, so a word of eight fits while
+        // another character is left to come.
+        if (end - in > 8) {
+            for (const unsigned char* const stop = in + 8; in != stop; ++in)
+                out = PutWord(out, table[*in], false);
+            continue;
         }
+        return PutTail(out, in, end, table);
     }
 }
 

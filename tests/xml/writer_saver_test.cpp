@@ -5,7 +5,10 @@
 #include "support/test_support.h"
 #include "xml/internal/xml_saver.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -60,6 +63,42 @@ TEST(XmlSaver, Utf8OfMixedText) {
         saver.Flush();
         EXPECT_EQ(stream.Data(), std::string(at, 'a') + "\xC3\xA9" + std::string(19 - at, 'b') +
                                      "\xE2\x82\xAC\x7F");
+    }
+}
+
+// Converting in place writes whole words ahead of each character; the room
+// promised per character (3 bytes, 6 escaped) must still hold at the end of
+// any piece, whatever its last character.
+TEST(XmlSaver, InPlaceConversionStaysInItsRoom) {
+    TRecordingStream stream;
+    TXmlStmSaver saver(stream);
+    const std::pair<char, std::string_view> lasts[] = {
+        {'a', "a"},      {'\xE9', "\xC3\xA9"}, {'\x80', "\xE2\x82\xAC"},
+        {'"', "&quot;"}, {'&', "&amp;"},       {'<', "&lt;"},
+        {'>', "&gt;"}};
+    for (std::size_t length = 0; length < 20; ++length) {
+        for (const auto& [last, escaped] : lasts) {
+            SCOPED_TRACE(testing::Message() << length << " " << int(last));
+            std::string text, plain, expected;
+            for (std::size_t i = 0; i < length; ++i) {
+                text += i % 3 == 1 ? '\x80' : 'x';
+                expected += i % 3 == 1 ? "\xE2\x82\xAC" : "x";
+            }
+            plain = expected;
+            text += last;
+            plain += last == 'a' || std::string_view(escaped).front() != '&' ? std::string(escaped)
+                                                                             : std::string(1, last);
+            expected += escaped;
+            for (const bool escape : {false, true}) {
+                const std::size_t room = text.size() * (escape ? 6 : 3);
+                std::vector<std::uint8_t> buffer(room + 16, 0xEE);
+                std::uint8_t* const end = escape ? saver.ConvertEscapedAt(buffer.data(), text)
+                                                 : saver.ConvertAt(buffer.data(), text);
+                EXPECT_EQ(std::string(buffer.data(), end), escape ? expected : plain);
+                EXPECT_EQ(std::count(buffer.begin() + std::ptrdiff_t(room), buffer.end(), 0xEE),
+                          16);
+            }
+        }
     }
 }
 

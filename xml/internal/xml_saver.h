@@ -18,6 +18,8 @@
 
 namespace ruz {
 
+struct TUtf8Words;
+
 class TXmlSaver {
 public:
     /// Documents are saved through a buffer of this size.
@@ -118,6 +120,7 @@ private:
     void PutLongChars(const char* chars, std::size_t count);
     void Convert(const char* chars, std::size_t count) noexcept;
 
+    const TUtf8Words* words_; // the code page's UTF-8 forms
     std::unique_ptr<std::uint8_t[]> ownBuffer_;
     std::uint8_t* buffer_;
     std::size_t size_;
@@ -127,7 +130,6 @@ private:
     // Process code page to output code page for single-byte output; null
     // while the output is UTF-8.
     const std::array<char, 256>* singleByte_ = nullptr;
-    const std::array<std::array<char, 4>, 256>& utf8_ = rt::AnsiUtf8Table();
 };
 
 /// A saver into a stream it does not own.
