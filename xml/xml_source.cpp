@@ -28,14 +28,20 @@ std::int64_t CountFeeds(const unsigned char* from, const unsigned char* to) noex
     std::int64_t feeds = 0;
 #if defined(__SSE2__)
     // Each byte lane counts its feeds (as minus one per feed) for at most
-    // 255 blocks, then the lanes are summed.
+    // 255 blocks, then the lanes are summed; four blocks a round.
     const __m128i feed = _mm_set1_epi8('\n');
+    auto feedsOf = [&feed](const unsigned char* at) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), feed);
+    };
     while (to - from >= 16) {
         __m128i lanes = _mm_setzero_si128();
-        for (int blocks = 0; blocks < 255 && to - from >= 16; ++blocks, from += 16) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(block, feed));
-        }
+        int blocks = 0;
+        for (; blocks < 252 && to - from >= 64; blocks += 4, from += 64)
+            lanes =
+                _mm_sub_epi8(_mm_sub_epi8(lanes, _mm_add_epi8(feedsOf(from), feedsOf(from + 16))),
+                             _mm_add_epi8(feedsOf(from + 32), feedsOf(from + 48)));
+        for (; blocks < 255 && to - from >= 16; ++blocks, from += 16)
+            lanes = _mm_sub_epi8(lanes, feedsOf(from));
         const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
         feeds += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
     }
