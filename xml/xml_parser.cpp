@@ -166,11 +166,13 @@ private:
             // Interned before the value is read: the value's token reuses
             // the storage the name is in.
             const XmlNameId name = Intern(source_.ReadName());
-            source_.SkipBlanks();
-            source_.ExpectChar('=');
-            source_.SkipBlanks();
-            if (source_.AtEnd())
-                source_.Fail("The value of the attribute is expected at [%d:%d]");
+            if (!source_.TakeEqualsBeforeQuote()) {
+                source_.SkipBlanks();
+                source_.ExpectChar('=');
+                source_.SkipBlanks();
+                if (source_.AtEnd())
+                    source_.Fail("The value of the attribute is expected at [%d:%d]");
+            }
             const char quote = static_cast<char>(source_.Cur());
             if (quote != '\'' && quote != '"')
                 source_.Fail("Line constant expected at [%d:%d]");

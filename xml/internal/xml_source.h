@@ -159,6 +159,15 @@ public:
             FailExpectedChar(c);
         NextChar();
     }
+    /// With Cur at "=" and a quote straight after it (an attribute's usual
+    /// form): the quote becomes current; true. False, with nothing taken,
+    /// for anything else.
+    bool TakeEqualsBeforeQuote() noexcept {
+        if (ended_ || cur_ != '=' || next_ == limit_ || (*next_ != '"' && *next_ != '\''))
+            return false;
+        TakeAt(next_);
+        return true;
+    }
     /// %s of the message is the rest of `text` from the character that failed.
     void ExpectText(std::string_view text) {
         // The common case, an end tag's name or a fixed delimiter that is
