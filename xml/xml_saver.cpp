@@ -28,17 +28,17 @@ const TUtf8Words& TUtf8Words::Get() {
         TUtf8Words made{};
         const std::array<std::array<char, 4>, 256>& utf8 = rt::AnsiUtf8Table();
         for (std::size_t c = 0; c < 256; ++c) {
-            const std::string_view plain(utf8[c].data() + 1,
-                                         static_cast<unsigned char>(utf8[c][0]));
+            const std::string_view utf8Form(utf8[c].data() + 1,
+                                            static_cast<unsigned char>(utf8[c][0]));
             const std::string_view entity = kMarkupEntity[c];
-            const std::string_view escaped = entity.empty() ? plain : entity;
-            std::uint32_t word = static_cast<std::uint32_t>(plain.size()) << 24;
-            for (std::size_t i = 0; i < plain.size(); ++i)
-                word |= std::uint32_t{static_cast<unsigned char>(plain[i])} << (8 * i);
+            const std::string_view escapedForm = entity.empty() ? utf8Form : entity;
+            std::uint32_t word = static_cast<std::uint32_t>(utf8Form.size()) << 24;
+            for (std::size_t i = 0; i < utf8Form.size(); ++i)
+                word |= std::uint32_t{static_cast<unsigned char>(utf8Form[i])} << (8 * i);
             made.plain[c] = word;
-            std::uint64_t wide = std::uint64_t{escaped.size()} << 56;
-            for (std::size_t i = 0; i < escaped.size(); ++i)
-                wide |= std::uint64_t{static_cast<unsigned char>(escaped[i])} << (8 * i);
+            std::uint64_t wide = std::uint64_t{escapedForm.size()} << 56;
+            for (std::size_t i = 0; i < escapedForm.size(); ++i)
+                wide |= std::uint64_t{static_cast<unsigned char>(escapedForm[i])} << (8 * i);
             made.escaped[c] = wide;
         }
         return made;
