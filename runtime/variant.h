@@ -214,9 +214,15 @@ private:
         std::memcpy(bytes_ + kPayloadOffset, &value, sizeof value);
     }
     // An inline text's tag differs from the kind code, so an exact compare
-    // finds exactly the kinds that own a block.
+    // finds exactly the kinds that own a block. The values destroyed most
+    // (empty, moved from, numbers, inline texts) lie outside the range of
+    // those kinds and are told by one compare.
     bool HasBlock() const noexcept {
         const std::uint16_t tag = Tag();
+        constexpr auto kFirst = static_cast<unsigned>(VariantKind::WideString);
+        constexpr auto kLast = static_cast<unsigned>(VariantKind::ByteArray);
+        if (tag - kFirst > kLast - kFirst)
+            return false;
         return tag == static_cast<std::uint16_t>(VariantKind::String) ||
                tag == static_cast<std::uint16_t>(VariantKind::WideString) ||
                tag == static_cast<std::uint16_t>(VariantKind::ByteArray);
