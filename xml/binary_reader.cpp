@@ -201,6 +201,11 @@ bool TBinXmlReader::ReadValueOrText(rt::Variant& value, std::string_view& text) 
         text = ReadUtf8View();
         return true;
     }
+    // The value of every element with children, at once.
+    if (code == static_cast<std::int32_t>(rt::VariantKind::Empty)) {
+        value.Clear();
+        return false;
+    }
     ReadScalarOrOther(code, value);
     return false;
 }

@@ -212,7 +212,10 @@ private:
         switch (reader_.ReadByte()) {
         case kElementNode: {
             TXmlNode& element = Append(list, TXmlElement::Create(&table_, ReadName()));
-            AsElement(element).SetStoredValue(ReadValue());
+            // A new element holds the empty value, which an element with
+            // children keeps.
+            if (rt::Variant value = ReadValue(); !value.IsEmpty())
+                AsElement(element).SetStoredValue(std::move(value));
             ReadAttributes(element);
             ReadChildren(element);
             return;
