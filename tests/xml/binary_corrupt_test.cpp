@@ -56,6 +56,11 @@ TEST(BinaryCorrupt, AFailedReadKeepsWhatWasReadBefore) {
     // The second element had joined the document before its content failed.
     EXPECT_EQ(ruz::test::ChildNames(doc), (std::vector<std::string>{"first", "second"}));
     EXPECT_EQ(doc->ChildList()->ItemAt(0)->ReadText(), "one");
+    // The text whose value was cut joined its element too, empty.
+    Ref<IXmlNodeList> cut = doc->ChildList()->ItemAt(1)->ChildList();
+    ASSERT_EQ(cut->ItemCount(), 1);
+    EXPECT_EQ(cut->ItemAt(0)->NodeKind(), kTextNode);
+    EXPECT_EQ(cut->ItemAt(0)->ReadText(), "");
 }
 
 TEST(BinaryCorrupt, SingleByteDamageNeverCrashes) {
