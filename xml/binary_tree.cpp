@@ -181,8 +181,8 @@ private:
     }
 
     // A document's few names repeat node after node: the last name of each
-    // of a few slots, picked by the hash's top bits once mixed, is tried before the
-    // table. The table takes no name while the tree is read.
+    // of a few slots (picked by the top bits of the mixed hash) is tried
+    // before the table, which takes no name while the tree is read.
     XmlNameId ReadName() {
         const auto hash = static_cast<std::uint32_t>(reader_.ReadPackedInt());
         RecentName& recent = recent_[(hash * 0x9E3779B1u) >> 26];
