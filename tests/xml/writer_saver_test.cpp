@@ -86,8 +86,7 @@ TEST(XmlSaver, InPlaceConversionStaysInItsRoom) {
             }
             plain = expected;
             text += last;
-            plain += last == 'a' || std::string_view(escaped).front() != '&' ? std::string(escaped)
-                                                                             : std::string(1, last);
+            plain += escaped.front() != '&' ? std::string(escaped) : std::string(1, last);
             expected += escaped;
             for (const bool escape : {false, true}) {
                 const std::size_t room = text.size() * (escape ? 6 : 3);
