@@ -5,11 +5,12 @@
 #include "xml/xml_library.h"
 
 #include <algorithm>
-#include <array>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace ruz {
 
@@ -19,53 +20,85 @@ namespace {
 // reaches whole large pages, which the OS can map in one fault each.
 constexpr std::size_t kFirstChunk = std::size_t{16} << 10;
 constexpr std::size_t kRegionSize = rt::os::kLargePageSize;
+constexpr std::size_t kDefaultCache = std::size_t{16} << 20;
 
 constexpr std::size_t RoundUp(std::size_t size, std::size_t grain) noexcept {
     return (size + grain - 1) / grain * grain;
 }
 
-// Regions of freed documents, kept for the next ones: a host that loads a
-// large document again and again would otherwise pay the system for clearing
+std::atomic<std::size_t> gHeapBytes{0};
+
+// Regions of freed chunks, kept for the next ones: a host that loads a large
+// document again and again would otherwise pay the system for clearing
 // every page of it on every load, about a quarter of a load. The contents are
-// forgotten (the system may take the pages back under pressure), and the cap
-// bounds what an idle process keeps; TrimXmlMemory gives them all back.
+// forgotten (the system may take the pages back under pressure), and the
+// limit bounds what an idle process keeps; TrimXmlMemory gives them all back.
 class TRegionCache {
 public:
-    static constexpr std::size_t kMostRegions = 64; // 128 MiB
-
     void* Take() noexcept {
         const std::lock_guard lock(mutex_);
-        return count_ > 0 ? regions_[--count_] : nullptr;
+        if (regions_.empty())
+            return nullptr;
+        void* region = regions_.back();
+        regions_.pop_back();
+        return region;
     }
 
     /// False when the cache is full: the caller frees the region.
     bool Keep(void* region) noexcept {
         {
             const std::lock_guard lock(mutex_);
-            if (count_ == kMostRegions)
+            if ((regions_.size() + 1) * kRegionSize > limit_)
                 return false;
-            regions_[count_++] = region;
+            try {
+                regions_.push_back(region);
+            } catch (...) {
+                return false;
+            }
         }
         rt::os::ForgetRegionContents(region, kRegionSize);
         return true;
     }
 
-    void Trim() noexcept {
-        std::array<void*, kMostRegions> regions;
-        std::size_t count;
+    /// Frees the regions beyond `limit` bytes and keeps no more from then on.
+    void Limit(std::size_t limit) noexcept {
+        std::vector<void*> excess;
         {
             const std::lock_guard lock(mutex_);
-            regions = regions_;
-            count = std::exchange(count_, 0);
+            limit_ = limit;
+            const std::size_t keep = limit / kRegionSize;
+            if (regions_.size() > keep) {
+                excess.assign(regions_.begin() + static_cast<std::ptrdiff_t>(keep), regions_.end());
+                regions_.resize(keep);
+            }
         }
-        for (std::size_t i = 0; i < count; ++i)
-            rt::os::FreeRegion(regions[i], kRegionSize);
+        for (void* region : excess)
+            rt::os::FreeRegion(region, kRegionSize);
+    }
+
+    std::size_t LimitBytes() noexcept {
+        const std::lock_guard lock(mutex_);
+        return limit_;
+    }
+    std::size_t Bytes() noexcept {
+        const std::lock_guard lock(mutex_);
+        return regions_.size() * kRegionSize;
+    }
+
+    void Trim() noexcept {
+        std::vector<void*> regions;
+        {
+            const std::lock_guard lock(mutex_);
+            regions.swap(regions_);
+        }
+        for (void* region : regions)
+            rt::os::FreeRegion(region, kRegionSize);
     }
 
 private:
     std::mutex mutex_;
-    std::array<void*, kMostRegions> regions_{};
-    std::size_t count_ = 0;
+    std::vector<void*> regions_;
+    std::size_t limit_ = kDefaultCache;
 };
 
 // Never destroyed: heaps may be freed by static destructors of other units.
@@ -80,10 +113,33 @@ void TrimXmlMemory() noexcept {
     Regions().Trim();
 }
 
+void SetXmlMemoryCache(std::size_t bytes) noexcept {
+    Regions().Limit(bytes);
+}
+
+std::size_t GetXmlMemoryCache() noexcept {
+    return Regions().LimitBytes();
+}
+
+std::size_t XmlHeapBytes() noexcept {
+    return gHeapBytes.load(std::memory_order_relaxed);
+}
+
+std::size_t XmlCachedBytes() noexcept {
+    return Regions().Bytes();
+}
+
 struct TXmlHeap::Chunk {
     Chunk* next;
     std::size_t size;
+    char* carved; // end of the blocks carved, once the chunk is no longer current
+    bool unused;  // found without a live block by the sweep under way
 };
+
+namespace {
+constexpr std::size_t kChunkHeader = RoundUp(sizeof(void*) * 4, 16);
+} // namespace
+static_assert(sizeof(TXmlHeap::Chunk) <= kChunkHeader);
 
 TXmlHeap* TXmlHeap::Create(TXmlNameTable& table) {
     auto* heap = new TXmlHeap(table);
@@ -100,7 +156,20 @@ void* TXmlHeap::AllocateSlowly(std::size_t size) {
     size = Rounded(size);
     void* block;
     try {
-        block = kCarve && size <= kLargest ? Carve(size) : ::operator new(size);
+        if (size > kLargest) {
+            block = ::operator new(size);
+        } else {
+            // Before the heap grows, what has been freed may give back
+            // whole chunks, the current one included.
+            Settle();
+            if (static_cast<std::size_t>(end_ - next_) >= size) {
+                block = next_;
+                next_ += size;
+                Unpoison(block, size);
+            } else {
+                block = Carve(size);
+            }
+        }
     } catch (...) {
         // A heap that never got a block must not keep its table forever.
         if (live_ == 0)
@@ -111,18 +180,22 @@ void* TXmlHeap::AllocateSlowly(std::size_t size) {
     return block;
 }
 
-void* TXmlHeap::Carve(std::size_t size) {
+void TXmlHeap::RetireCurrentChunk() noexcept {
     // What is left of the current chunk goes to the free lists, so that no
     // space is lost when a large block opens a new chunk.
     while (static_cast<std::size_t>(end_ - next_) >= sizeof(FreeBlock)) {
         const std::size_t piece = std::min(static_cast<std::size_t>(end_ - next_), kLargest);
         const std::size_t rounded = piece / kGrain * kGrain;
         auto* rest = reinterpret_cast<FreeBlock*>(next_);
-        rest->next = free_[rounded / kGrain];
+        Link(rest, free_[rounded / kGrain]);
         free_[rounded / kGrain] = rest;
         next_ += rounded;
     }
-    const std::size_t header = RoundUp(sizeof(Chunk), 16);
+    if (chunks_)
+        chunks_->carved = next_;
+}
+
+void* TXmlHeap::Carve(std::size_t size) {
     std::size_t chunkSize = nextChunkSize_ ? nextChunkSize_ : kFirstChunk;
     void* raw;
     if (chunkSize >= kRegionSize) {
@@ -135,14 +208,21 @@ void* TXmlHeap::Carve(std::size_t size) {
         raw = ::operator new(chunkSize);
         nextChunkSize_ = chunkSize * 2;
     }
+    RetireCurrentChunk();
     auto* chunk = static_cast<Chunk*>(raw);
     chunk->next = chunks_;
     chunk->size = chunkSize;
+    chunk->carved = nullptr;
+    chunk->unused = false;
     chunks_ = chunk;
-    next_ = static_cast<char*>(raw) + header;
+    held_ += chunkSize;
+    gHeapBytes.fetch_add(chunkSize, std::memory_order_relaxed);
+    next_ = static_cast<char*>(raw) + kChunkHeader;
     end_ = static_cast<char*>(raw) + chunkSize;
+    Poison(next_, static_cast<std::size_t>(end_ - next_));
     void* block = next_;
     next_ += size;
+    Unpoison(block, size);
     return block;
 }
 
@@ -154,17 +234,134 @@ char* TXmlHeap::CopyOf(std::string_view text) {
 
 void TXmlHeap::FreeSlowly(void* block, std::size_t size) noexcept {
     size = Rounded(size);
-    if (!kCarve || size > kLargest) {
+    if (size > kLargest) {
         ::operator delete(block);
     } else {
         auto* freed = static_cast<FreeBlock*>(block);
         freed->next = free_[size / kGrain];
+        Poison(freed, size);
         free_[size / kGrain] = freed;
+        freedSinceSweep_ += size;
     }
     // Nothing lives here any more: the memory goes back now rather than
     // with the table, which may serve other documents for long.
     if (--live_ == 0)
         Discard();
+}
+
+void TXmlHeap::Unpin() noexcept {
+    if (--live_ == 0)
+        Discard();
+    else
+        Settle();
+}
+
+void TXmlHeap::Settle() noexcept {
+    if (freedSinceSweep_ >= std::max(kSweepFloor, held_ / 2))
+        Sweep();
+}
+
+void TXmlHeap::Sweep() noexcept {
+    freedSinceSweep_ = 0;
+    // The chunks by address, each with the bytes of its free blocks: one
+    // whose free blocks make up all it has carved holds no live block.
+    struct Span {
+        char* begin;
+        char* end;
+        std::size_t free;
+        Chunk* chunk;
+    };
+    std::vector<Span> spans;
+    try {
+        std::size_t count = 0;
+        for (Chunk* chunk = chunks_; chunk; chunk = chunk->next)
+            ++count;
+        spans.reserve(count);
+    } catch (...) {
+        return; // a sweep only saves memory; without one nothing is lost
+    }
+    for (Chunk* chunk = chunks_; chunk; chunk = chunk->next) {
+        char* begin = reinterpret_cast<char*>(chunk) + kChunkHeader;
+        spans.push_back({begin, chunk == chunks_ ? next_ : chunk->carved, 0, chunk});
+    }
+    std::sort(spans.begin(), spans.end(),
+              [](const Span& a, const Span& b) { return a.begin < b.begin; });
+    // Blocks freed one after another mostly lie in one chunk.
+    Span* last = nullptr;
+    const auto spanOf = [&](const void* block) noexcept -> Span& {
+        const char* at = static_cast<const char*>(block);
+        if (last && at >= last->begin && at < last->end)
+            return *last;
+        auto it = std::upper_bound(spans.begin(), spans.end(), at,
+                                   [](const char* a, const Span& s) { return a < s.begin; });
+        last = &*(it - 1);
+        return *last;
+    };
+    for (std::size_t c = 1; c < kClasses; ++c)
+        for (FreeBlock* block = free_[c]; block; block = NextOf(block))
+            spanOf(block).free += c * kGrain;
+
+    bool any = false;
+    for (Span& span : spans) {
+        span.chunk->unused = span.free == static_cast<std::size_t>(span.end - span.begin);
+        any = any || span.chunk->unused;
+    }
+    if (!any)
+        return;
+
+    // The lists lose the blocks of unused chunks and keep their order.
+    for (std::size_t c = 1; c < kClasses; ++c) {
+        FreeBlock* kept = nullptr;
+        for (FreeBlock* block = free_[c]; block;) {
+            FreeBlock* next = NextOf(block);
+            if (!spanOf(block).chunk->unused) {
+                if (kept)
+                    Link(kept, block);
+                else
+                    free_[c] = block;
+                kept = block;
+            }
+            block = next;
+        }
+        if (kept)
+            Link(kept, nullptr);
+        else
+            free_[c] = nullptr;
+    }
+    // The current chunk starts again from its beginning; the others go.
+    Chunk* current = chunks_;
+    if (current->unused) {
+        current->unused = false;
+        next_ = reinterpret_cast<char*>(current) + kChunkHeader;
+        Poison(next_, static_cast<std::size_t>(end_ - next_));
+    }
+    for (Chunk** link = &current->next; *link;) {
+        Chunk* chunk = *link;
+        if (chunk->unused) {
+            *link = chunk->next;
+            ReleaseChunk(chunk);
+        } else {
+            link = &chunk->next;
+        }
+    }
+    // New chunks grow again from the size of what is left.
+    std::size_t size = kFirstChunk;
+    while (size < kRegionSize && size * 2 <= held_)
+        size *= 2;
+    nextChunkSize_ = size;
+}
+
+void TXmlHeap::ReleaseChunk(Chunk* chunk) noexcept {
+    const std::size_t size = chunk->size;
+    held_ -= size;
+    gHeapBytes.fetch_sub(size, std::memory_order_relaxed);
+    Unpoison(chunk, size);
+    if (size >= kRegionSize) {
+        if (!Regions().Keep(chunk))
+            rt::os::FreeRegion(chunk, size);
+    } else {
+        ::operator delete(chunk);
+    }
 }
 
 void TXmlHeap::Discard() noexcept {
@@ -177,11 +374,7 @@ void TXmlHeap::Discard() noexcept {
 void TXmlHeap::ReleaseChunks() noexcept {
     while (Chunk* chunk = chunks_) {
         chunks_ = chunk->next;
-        if (chunk->size >= kRegionSize) {
-            if (!Regions().Keep(chunk))
-                rt::os::FreeRegion(chunk, chunk->size);
-        } else
-            ::operator delete(chunk);
+        ReleaseChunk(chunk);
     }
     next_ = end_ = nullptr;
     nextChunkSize_ = 0;

@@ -78,6 +78,9 @@ void TXmlBase::Destroy() const noexcept {
     tDeadNodes = node;
     if (tDestroying)
         return;
+    // The heap outlives the run, which ends by giving back what it freed.
+    TXmlHeap& heap = node->Heap();
+    heap.Pin();
     tDestroying = true;
     while (tDeadNodes) {
         TXmlNode* dead = tDeadNodes;
@@ -89,6 +92,7 @@ void TXmlBase::Destroy() const noexcept {
         DestroyNode(dead);
     }
     tDestroying = false;
+    heap.Unpin();
 }
 
 } // namespace ruz

@@ -4,6 +4,7 @@
 
 #include "xml/xml_interfaces.h"
 
+#include <cstddef>
 #include <string>
 
 namespace ruz {
@@ -23,8 +24,14 @@ bool GetDefaultKeepWhitespace() noexcept;
 void SetDefaultKeepWhitespace(bool keep) noexcept;
 
 /// Gives back to the system the memory the library keeps from freed
-/// documents to make the next ones faster (at most 128 MiB; on Linux the
-/// system may also reclaim it by itself when memory runs short).
+/// documents to make the next ones faster (see below; on Linux the system
+/// may also reclaim it by itself when memory runs short).
 void TrimXmlMemory() noexcept;
+/// The most memory the library keeps from freed documents for the next ones:
+/// 16 MiB unless set. A host that reloads documents larger than that may
+/// raise it to load them faster; lowering it gives back the excess at once.
+/// Whatever is set, a live node pins only the memory around it.
+void SetXmlMemoryCache(std::size_t bytes) noexcept;
+std::size_t GetXmlMemoryCache() noexcept;
 
 } // namespace ruz

@@ -6,12 +6,18 @@
 // instead of several per element, and freeing a tree never goes back to the
 // general allocator block by block.
 //
+// Freed blocks wait on their size's list only until enough has been freed to
+// be worth a sweep (see Settle): a sweep finds the chunks that no live block
+// uses any more and gives them back, so a node a client keeps pins its own
+// chunk and no other, and a table that serves document after document of any
+// shape holds about what its live trees need.
+//
 // Every block knows its heap through its owner (a node records the heap it
 // was made in). A table makes its heap when the first node is made and the
 // heap goes with its last block; while it lives it holds one reference to
 // its table, which is how every node keeps its table: one atomic count for
 // the heap instead of one per node. A heap is used by one thread at a time,
-// like the tree it holds, so its own count is not atomic.
+// like the tree it holds, so its own counts are not atomic.
 #pragma once
 
 #include <algorithm>
@@ -20,6 +26,18 @@
 #include <new>
 #include <string_view>
 #include <utility>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define RUZ_HEAP_POISONS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RUZ_HEAP_POISONS 1
+#endif
+#endif
+
+#if defined(RUZ_HEAP_POISONS)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace ruz {
 
@@ -41,20 +59,20 @@ public:
     /// `size` bytes aligned for any node field; raises std::bad_alloc.
     void* Allocate(std::size_t size) {
         // Most blocks come off a free list or the current chunk, in line.
-        if constexpr (kCarve) {
-            const std::size_t rounded = Rounded(size);
-            if (rounded <= kLargest) {
-                if (FreeBlock* head = free_[rounded / kGrain]) {
-                    free_[rounded / kGrain] = head->next;
-                    ++live_;
-                    return head;
-                }
-                if (static_cast<std::size_t>(end_ - next_) >= rounded) {
-                    void* block = next_;
-                    next_ += rounded;
-                    ++live_;
-                    return block;
-                }
+        const std::size_t rounded = Rounded(size);
+        if (rounded <= kLargest) {
+            if (FreeBlock* head = free_[rounded / kGrain]) {
+                Unpoison(head, rounded);
+                free_[rounded / kGrain] = head->next;
+                ++live_;
+                return head;
+            }
+            if (static_cast<std::size_t>(end_ - next_) >= rounded) {
+                void* block = next_;
+                next_ += rounded;
+                Unpoison(block, rounded);
+                ++live_;
+                return block;
             }
         }
         return AllocateSlowly(size);
@@ -62,15 +80,15 @@ public:
     /// Takes back a block of this heap with the size it was asked for. The
     /// last block takes the heap with it, and the heap's table reference.
     void Free(void* block, std::size_t size) noexcept {
-        if constexpr (kCarve) {
-            const std::size_t rounded = Rounded(size);
-            if (rounded <= kLargest && live_ > 1) {
-                auto* freed = static_cast<FreeBlock*>(block);
-                freed->next = free_[rounded / kGrain];
-                free_[rounded / kGrain] = freed;
-                --live_;
-                return;
-            }
+        const std::size_t rounded = Rounded(size);
+        if (rounded <= kLargest && live_ > 1) {
+            auto* freed = static_cast<FreeBlock*>(block);
+            freed->next = free_[rounded / kGrain];
+            Poison(freed, rounded);
+            free_[rounded / kGrain] = freed;
+            freedSinceSweep_ += rounded;
+            --live_;
+            return;
         }
         FreeSlowly(block, size);
     }
@@ -90,40 +108,73 @@ public:
         }
     }
 
+    /// Keeps the heap alive across a run of frees that may take its last
+    /// block (a tree being destroyed); Unpin ends the run, and gives back
+    /// what the run left unused.
+    void Pin() noexcept { ++live_; }
+    void Unpin() noexcept;
+    /// Sweeps when what was freed since the last sweep is worth it: at least
+    /// kSweepFloor and half of what the heap holds. The cost of a sweep is
+    /// then paid for by the frees before it.
+    void Settle() noexcept;
+
     /// Blocks allocated and not yet freed.
     std::int64_t LiveBlocks() const noexcept { return live_; }
+    /// Bytes of the chunks the heap holds, used or not.
+    std::size_t HeldBytes() const noexcept { return held_; }
+
+    struct Chunk;
 
 private:
-    struct Chunk;
     struct FreeBlock {
         FreeBlock* next;
     };
     static constexpr std::size_t kGrain = 8;
     static constexpr std::size_t kLargest = 1024; // larger blocks go to operator new
     static constexpr std::size_t kClasses = kLargest / kGrain + 1;
-    // Under AddressSanitizer every block is its own allocation, so that a
-    // block used after it was freed is still caught.
-#if defined(__SANITIZE_ADDRESS__)
-    static constexpr bool kCarve = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    static constexpr bool kCarve = false;
-#else
-    static constexpr bool kCarve = true;
-#endif
-#else
-    static constexpr bool kCarve = true;
-#endif
+    static constexpr std::size_t kSweepFloor = std::size_t{1} << 20;
 
     static constexpr std::size_t Rounded(std::size_t size) noexcept {
         return (std::max(size, sizeof(FreeBlock)) + kGrain - 1) / kGrain * kGrain;
     }
+    // Under AddressSanitizer, freed blocks and the parts of a chunk not
+    // carved yet are poisoned, so that a use after free or a write past a
+    // block is caught in the same heap that release builds run.
+#if defined(RUZ_HEAP_POISONS)
+    static void Poison(void* block, std::size_t size) noexcept {
+        ASAN_POISON_MEMORY_REGION(block, size);
+    }
+    static void Unpoison(void* block, std::size_t size) noexcept {
+        ASAN_UNPOISON_MEMORY_REGION(block, size);
+    }
+#else
+    static void Poison(void*, std::size_t) noexcept {}
+    static void Unpoison(void*, std::size_t) noexcept {}
+#endif
+    /// The link of a free block, which stays poisoned around the read.
+    static FreeBlock* NextOf(FreeBlock* block) noexcept {
+        Unpoison(block, sizeof(FreeBlock));
+        FreeBlock* next = block->next;
+        Poison(block, sizeof(FreeBlock));
+        return next;
+    }
+    static void Link(FreeBlock* block, FreeBlock* next) noexcept {
+        Unpoison(block, sizeof(FreeBlock));
+        block->next = next;
+        Poison(block, sizeof(FreeBlock));
+    }
+
     void* AllocateSlowly(std::size_t size);
     void FreeSlowly(void* block, std::size_t size) noexcept;
 
     explicit TXmlHeap(TXmlNameTable& table) noexcept : table_(&table) {}
     ~TXmlHeap();
     void* Carve(std::size_t size);
+    /// Puts what is left of the current chunk on the free lists.
+    void RetireCurrentChunk() noexcept;
+    /// Gives back every chunk none of whose blocks is in use.
+    void Sweep() noexcept;
+    void ReleaseChunk(Chunk* chunk) noexcept;
     void ReleaseChunks() noexcept;
     /// Destroys the heap and drops its table reference.
     void Discard() noexcept;
@@ -132,8 +183,10 @@ private:
     std::int64_t live_ = 0;
     char* next_ = nullptr;
     char* end_ = nullptr;
-    Chunk* chunks_ = nullptr;
+    Chunk* chunks_ = nullptr; // the current chunk first
     std::size_t nextChunkSize_ = 0;
+    std::size_t held_ = 0;
+    std::size_t freedSinceSweep_ = 0;
     FreeBlock* free_[kClasses] = {};
 };
 
@@ -154,5 +207,10 @@ private:
     char* data_ = nullptr;
     std::size_t size_ = 0;
 };
+
+/// Bytes held by the chunks of every heap, and by the regions kept for
+/// later documents: what the library's own memory amounts to.
+std::size_t XmlHeapBytes() noexcept;
+std::size_t XmlCachedBytes() noexcept;
 
 } // namespace ruz
