@@ -38,6 +38,9 @@ std::span<const TXmlAttrData> TXmlAttrStore::Items() const noexcept {
 }
 
 void TXmlAttrStore::Release() noexcept {
+    if (block_)
+        for (const TXmlAttrData& item : Items())
+            UnuseName(item.id);
     Free(std::exchange(block_, nullptr));
 }
 
@@ -144,6 +147,7 @@ bool TXmlAttrStore::Remove(XmlNameId id) noexcept {
     if (p < 0)
         return false;
     TXmlAttrData* items = block_->Items();
+    UnuseName(items[p].id);
     for (std::int32_t i = p + 1; i < block_->count; ++i)
         items[i - 1] = std::move(items[i]);
     --block_->count;
@@ -156,8 +160,10 @@ void TXmlAttrStore::RemoveAll() noexcept {
     if (!block_)
         return;
     TXmlAttrData* items = block_->Items();
-    for (std::int32_t i = 0; i < block_->count; ++i)
+    for (std::int32_t i = 0; i < block_->count; ++i) {
+        UnuseName(items[i].id);
         items[i].~TXmlAttrData();
+    }
     block_->count = 0;
     delete std::exchange(block_->index, nullptr);
 }
@@ -174,6 +180,7 @@ void TXmlAttrStore::AssignFrom(TXmlHeap& heap, const TXmlAttrStore& other) {
     // Variant copies cannot throw; the count follows each entry made.
     for (std::int32_t i = 0; i < n; ++i) {
         new (&to[i]) TXmlAttrData(from[i]);
+        UseName(to[i].id);
         block_->count = i + 1;
     }
     Reindex();

@@ -10,7 +10,9 @@
 #include "runtime/exception.h"
 #include "runtime/format.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
 #include <vector>
 
 namespace ruz {
@@ -133,8 +135,9 @@ public:
 
     /// The child count now; the children themselves come from Run.
     void ReadChildren(TXmlNode& node) {
-        const std::int32_t count = reader_.ReadCount(kMinNodeBytes);
-        if (count > 0)
+        // Open checks the count against the bytes left.
+        const std::int32_t count = reader_.ReadPackedInt();
+        if (count != 0)
             Open(node.ObtainChildList(), count);
     }
 
@@ -143,9 +146,10 @@ public:
         // together they must fit in the bytes left. Checking the sum, not
         // just this count, bounds what the reserved lists can take to the
         // size of the image, however the counts of nested lists overlap.
-        if (count < 0 ||
-            (pending_ + static_cast<std::uint64_t>(count)) * kMinNodeBytes > reader_.BytesLeft())
+        if (count < 0)
             RaiseReadError();
+        if ((pending_ + static_cast<std::uint64_t>(count)) * kMinNodeBytes > reader_.BytesLeft())
+            RaiseTooMany();
         list.ClearItems();
         list.Reserve(count);
         if (count == 0)
@@ -170,6 +174,22 @@ private:
         TXmlNodeList* list;
         std::int32_t remaining;
     };
+
+    static bool IsNodeKind(int byte) noexcept {
+        return byte >= kElementNode && byte <= kCommentNode;
+    }
+    [[noreturn]] static void RaiseUnknownKind() {
+        rt::Raise<rt::Exception>("Error reading binary XML: incorrect node-type");
+    }
+    // A count the bytes left cannot hold. When the next node is none of the
+    // known kinds, that is the fault to name: it holds at any image length,
+    // and the count may only be wrong because of it.
+    [[noreturn]] void RaiseTooMany() {
+        const int next = reader_.PeekByte();
+        if (next >= 0 && !IsNodeKind(next))
+            RaiseUnknownKind();
+        RaiseReadError();
+    }
 
     // A value made where it goes: an 8-bit string straight from the image.
     rt::Variant ReadValue() {
@@ -253,7 +273,7 @@ private:
             return;
         }
         default:
-            rt::Raise<rt::Exception>("Error reading binary XML: incorrect node-type");
+            RaiseUnknownKind();
         }
     }
 
@@ -270,11 +290,105 @@ private:
 
 } // namespace
 
-void WriteNames(const TXmlNameTable& table, TBinXmlWriter& writer) {
-    writer.WritePackedInt(table.NameCount());
-    for (std::uint32_t k = 0; k < table.BucketCount(); ++k)
+namespace {
+
+// Names of one hash share a bucket: the table has two only if a bucket does.
+bool HasSharedHashes(const TXmlNameTable& table) {
+    std::vector<std::uint32_t> hashes;
+    for (std::uint32_t k = 0; k < table.BucketCount(); ++k) {
+        const auto bucket = table.Bucket(k);
+        if (bucket.size() < 2)
+            continue;
+        hashes.clear();
+        for (XmlNameId id : bucket)
+            hashes.push_back(id->hash);
+        std::sort(hashes.begin(), hashes.end());
+        if (std::adjacent_find(hashes.begin(), hashes.end()) != hashes.end())
+            return true;
+    }
+    return false;
+}
+
+// Every name the tree uses, once each, in the order met.
+std::vector<XmlNameId> NamesUsed(const TXmlNode& root) {
+    const std::uint64_t mark = root.NameTable().NextMark();
+    std::vector<XmlNameId> used;
+    const auto use = [&](XmlNameId id) {
+        if (id && id->mark != mark) {
+            id->mark = mark;
+            used.push_back(id);
+        }
+    };
+    struct Frame {
+        const TXmlNodeList* list;
+        std::int32_t next;
+    };
+    std::vector<Frame> stack;
+    const TXmlNode* node = &root;
+    for (;;) {
+        if (node->IsElement() || node->IsInstruction())
+            use(node->NameId());
+        for (const TXmlAttrData& attribute : node->Attributes().Items())
+            use(attribute.id);
+        if (node->ChildCount() > 0)
+            stack.push_back({node->ExistingChildList(), 0});
+        while (!stack.empty() && stack.back().next >= stack.back().list->ItemCount())
+            stack.pop_back();
+        if (stack.empty())
+            return used;
+        node = stack.back().list->Item(stack.back().next++);
+    }
+}
+
+[[noreturn]] void RaiseSameHash(XmlNameId first, XmlNameId other) {
+    rt::Raise<rt::Exception>("Error writing binary XML: names \"%s\" and \"%s\" have the same hash",
+                             {first->View(), other->View()});
+}
+
+} // namespace
+
+TNamePlan PlanNames(const TXmlNode& document) {
+    const TXmlNameTable& table = document.NameTable();
+    TNamePlan plan;
+    // Only a shared hash or a cleared name can make the section read back
+    // otherwise than the tree was written; most tables have neither.
+    if (!table.MayHaveClearedNames() && !HasSharedHashes(table))
+        return plan;
+    for (XmlNameId id : NamesUsed(document)) {
+        // The reader takes the first name of a hash in section order: the
+        // table's own names, then the cleared ones in the order planned.
+        XmlNameId first = table.IdOfHash(id->hash);
+        if (!table.HoldsName(id) && !first) {
+            for (XmlNameId cleared : plan.cleared)
+                if (cleared->hash == id->hash) {
+                    first = cleared;
+                    break;
+                }
+            if (!first) {
+                plan.cleared.push_back(id);
+                continue;
+            }
+        }
+        if (first != id)
+            RaiseSameHash(first, id);
+    }
+    const std::uint32_t buckets = table.BucketCount();
+    std::stable_sort(plan.cleared.begin(), plan.cleared.end(), [buckets](XmlNameId a, XmlNameId b) {
+        return a->hash % buckets < b->hash % buckets;
+    });
+    return plan;
+}
+
+void WriteNames(const TXmlNameTable& table, const TNamePlan& plan, TBinXmlWriter& writer) {
+    writer.WritePackedInt(table.NameCount() + static_cast<std::int32_t>(plan.cleared.size()));
+    auto cleared = plan.cleared.begin();
+    for (std::uint32_t k = 0; k < table.BucketCount(); ++k) {
         for (XmlNameId id : table.Bucket(k))
             writer.WriteDocStr(id->View());
+        for (; cleared != plan.cleared.end() && (*cleared)->hash % table.BucketCount() == k;
+             ++cleared)
+            writer.WriteDocStr((*cleared)->View());
+    }
 }
 
 void ReadNames(TXmlNameTable& table, TBinXmlReader& reader) {
@@ -286,9 +400,13 @@ void ReadNames(TXmlNameTable& table, TBinXmlReader& reader) {
             table.NameToId(reader.ReadDocStr());
     } catch (...) {
         table.RestoreFixedNames();
+        table.DropUnusedNames();
         throw;
     }
     table.RestoreFixedNames();
+    // Names of earlier loads that nothing uses any more go now; those read
+    // again have kept their records, and with them their ids.
+    table.DropUnusedNames();
 }
 
 void WriteBody(const TXmlNode& node, TBinXmlWriter& writer) {

@@ -14,9 +14,16 @@ void ReadDocument(TXmlDocument& document, TBinXmlReader& reader) {
     ReadBody(document, reader);
 }
 
-void WriteDocument(const TXmlDocument& document, TBinXmlWriter& writer) {
-    WriteNames(document.NameTable(), writer);
+void WriteDocument(const TXmlDocument& document, const TNamePlan& plan, TBinXmlWriter& writer) {
+    WriteNames(document.NameTable(), plan, writer);
     WriteBody(document, writer);
+}
+
+void WritePlanned(TXmlDocument& document, const TNamePlan& plan, rt::TStream& stream,
+                  std::int32_t options) {
+    TStmXmlWriter writer(stream, options);
+    WriteDocument(document, plan, writer);
+    writer.Flush();
 }
 
 } // namespace
@@ -35,21 +42,23 @@ void LoadBinaryFromStream(TXmlDocument& document, rt::TStream& stream) {
     ReadDocument(document, reader);
 }
 
+// The names are planned first: a tree that cannot be written leaves the
+// stream or file as it was.
 std::string BinaryImageOf(TXmlDocument& document) {
+    const TNamePlan plan = PlanNames(document);
     TStrXmlWriter writer(0);
-    WriteDocument(document, writer);
+    WriteDocument(document, plan, writer);
     return writer.Finish();
 }
 
 void WriteBinaryToStream(TXmlDocument& document, rt::TStream& stream, std::int32_t options) {
-    TStmXmlWriter writer(stream, options);
-    WriteDocument(document, writer);
-    writer.Flush();
+    WritePlanned(document, PlanNames(document), stream, options);
 }
 
 void WriteBinaryToFile(TXmlDocument& document, const std::string& path, std::int32_t options) {
+    const TNamePlan plan = PlanNames(document);
     rt::TFileStream file = rt::TFileStream::Create(path);
-    WriteBinaryToStream(document, file, options);
+    WritePlanned(document, plan, file, options);
     file.Close();
 }
 

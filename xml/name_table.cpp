@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace ruz {
 namespace {
 
 constexpr std::string_view kFixedNames[6] = {"#text", "#cdata-section", "#comment", "#document",
                                              "xml",   "encoding"};
-constexpr std::size_t kChunkSize = 16 * 1024;
 constexpr std::size_t kInitialSlots = 64;
 
 std::uint64_t Mix(std::uint64_t h) noexcept {
@@ -102,7 +102,7 @@ XmlNameId TXmlNameTable::NameToId(std::string_view name) {
         return known->entry;
 
     // Reserve everything first so that a failure leaves the table unchanged.
-    if (!known && (entries_.size() + 1) * 4 > byText_.size() * 3)
+    if (!known && (records_ + 1) * 4 > byText_.size() * 3)
         GrowIndexes();
     const std::uint32_t hash = known ? known->entry->hash : NameHash(name);
     std::vector<XmlNameId>& bucket = buckets_[hash % buckets_.size()];
@@ -128,24 +128,18 @@ XmlNameId TXmlNameTable::NameToId(std::string_view name) {
 const TXmlNameEntry* TXmlNameTable::NewEntry(std::string_view name, std::uint32_t hash) {
     if (name.size() > std::numeric_limits<std::uint32_t>::max())
         throw rt::EOutOfMemory("Out of memory");
-    char* copy;
-    if (name.size() > kChunkSize / 4) {
-        // A long name gets a chunk of its own; the current one stays open.
-        chunks_.push_back(std::make_unique<char[]>(name.size()));
-        copy = chunks_.back().get();
-    } else {
-        if (name.size() > chunkLeft_) {
-            chunks_.push_back(std::make_unique<char[]>(kChunkSize));
-            chunkFree_ = chunks_.back().get();
-            chunkLeft_ = kChunkSize;
-        }
-        copy = chunkFree_;
-        chunkFree_ += name.size();
-        chunkLeft_ -= name.size();
-    }
+    // The text follows the record in the same block.
+    void* block = ::operator new(sizeof(TXmlNameEntry) + name.size());
+    char* copy = static_cast<char*>(block) + sizeof(TXmlNameEntry);
     std::memcpy(copy, name.data(), name.size());
-    entries_.push_back({hash, static_cast<std::uint32_t>(name.size()), copy});
-    return &entries_.back();
+    ++records_;
+    return new (block) TXmlNameEntry{hash, static_cast<std::uint32_t>(name.size()), copy, 0, 0};
+}
+
+TXmlNameTable::~TXmlNameTable() {
+    for (const TextSlot& slot : byText_)
+        if (slot.entry)
+            ::operator delete(const_cast<TXmlNameEntry*>(slot.entry));
 }
 
 void TXmlNameTable::GrowIndexes() {
@@ -218,6 +212,70 @@ void TXmlNameTable::ClearNames() noexcept {
     ++generation_;
     std::fill(byHash_.begin(), byHash_.end(), HashSlot{nullptr, 0});
     count_ = 0;
+    clearedInUse_ = true;
+}
+
+void TXmlNameTable::DropUnusedNames() noexcept {
+    if (!clearedInUse_)
+        return;
+    std::size_t kept = 0;
+    bool inUse = false;
+    for (const TextSlot& slot : byText_) {
+        if (!slot.entry)
+            continue;
+        const bool cleared = slot.generation != generation_;
+        if (!cleared || slot.entry->uses > 0)
+            ++kept;
+        inUse = inUse || (cleared && slot.entry->uses > 0);
+    }
+    // The index is made anew around the records that stay, at the size they
+    // need: a table that once held many names does not keep their room.
+    std::size_t size = kInitialSlots;
+    while ((kept + 1) * 4 > size * 3)
+        size *= 2;
+    std::vector<TextSlot> text;
+    std::vector<HashSlot> hashes;
+    try {
+        text.assign(size, TextSlot{nullptr, 0, 0});
+        if (!byHash_.empty())
+            hashes.assign(size, HashSlot{nullptr, 0});
+    } catch (...) {
+        return; // the records stay until a later load finds the memory
+    }
+    text.swap(byText_);
+    hashes.swap(byHash_);
+    for (const TextSlot& slot : text) {
+        if (!slot.entry)
+            continue;
+        if (slot.generation != generation_ && slot.entry->uses == 0) {
+            ::operator delete(const_cast<TXmlNameEntry*>(slot.entry));
+            --records_;
+        } else {
+            IndexByText(slot);
+        }
+    }
+    if (!byHash_.empty())
+        for (const std::vector<XmlNameId>& bucket : buckets_)
+            for (XmlNameId id : bucket)
+                IndexByHash(id, id->hash);
+    clearedInUse_ = inUse;
+}
+
+bool TXmlNameTable::HoldsName(XmlNameId id) const noexcept {
+    if (!id)
+        return false;
+    if (!clearedInUse_)
+        return true;
+    const std::string_view name = id->View();
+    const std::uint64_t strong = StrongHash(name);
+    const std::size_t mask = byText_.size() - 1;
+    for (std::size_t i = strong & mask;; i = (i + 1) & mask) {
+        const TextSlot& slot = byText_[i];
+        if (!slot.entry)
+            return false;
+        if (slot.entry == id)
+            return slot.generation == generation_;
+    }
 }
 
 void TXmlNameTable::RestoreFixedNames() {

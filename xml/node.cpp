@@ -190,10 +190,13 @@ XmlNameId TXmlNode::NameId() const noexcept {
 }
 
 void TXmlNode::AssignNameId(XmlNameId id) noexcept {
-    if (IsElement())
-        AsElement(*this).name_ = id;
-    else if (IsInstruction())
-        AsInstruction(*this).target_ = id;
+    XmlNameId* name = IsElement()       ? &AsElement(*this).name_
+                      : IsInstruction() ? &AsInstruction(*this).target_
+                                        : nullptr;
+    if (!name)
+        return;
+    UseName(id);
+    UnuseName(std::exchange(*name, id));
 }
 
 IXmlNode& TXmlNode::Interface() noexcept {

@@ -100,7 +100,7 @@ TEST(BinaryCorrupt, CountsBeyondTheBytesLeftFailBeforeAnythingIsSized) {
         {"wide name length", Header(1) + Hex("01 03 61 00 62 00")},
         {"attribute count", ImageOfBody(Hex("FF FF FF FF 7F"))},
         {"child count", ImageOfBody(Hex("00 FF FF FF FF 7F"))},
-        {"child count of an element", ImageOfBody(Hex("00 01 01 00 00 00 7E FF"))},
+        {"child count of an element", ImageOfBody(Hex("00 01 01 00 00 00 7E 01"))},
         {"string value length", ImageOfBody(Hex("00 01 02 81 00 FF FF FF FF 7F"))},
         {"wide string value length", ImageOfBody(Hex("00 01 02 08 02 41 00"))},
         {"byte array length", ImageOfBody(Hex("00 01 02 A0 11 04 01 02 03"))},

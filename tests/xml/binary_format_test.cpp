@@ -212,17 +212,19 @@ TEST(BinaryFormat, NamesAreWrittenBucketByBucketAndFoundByHash) {
     Ref<IXmlDocument> doc = NewXmlDocument();
     Ref<IXmlElement> root = doc->AddElement("root");
     root->AddElement("b0");
-    root->AddElement("co");
-    root->WriteIntAttr("co", 1);
+    doc->NodeNameTable()->NameToId("co"); // in the table, not in the tree
     const std::string image = doc->BinaryImage();
     // Both names are in the section, in bucket 430 in the order interned.
     EXPECT_NE(image.find(Hex("02 62 30 02 63 6F")), std::string::npos);
 
+    // The hash reads back as the first name: the same bytes written for a
+    // tree naming "co" would read back as "b0", so such a tree is refused.
     Ref<IXmlDocument> back = NewXmlDocument();
     back->ReadBinaryFromString(image);
-    EXPECT_EQ(ruz::test::ChildNames(back->DocumentElement()),
-              (std::vector<std::string>{"b0", "b0"}));
-    EXPECT_EQ(back->DocumentElement()->AttributeNameAt(0), "b0");
+    EXPECT_EQ(ruz::test::ChildNames(back->DocumentElement()), (std::vector<std::string>{"b0"}));
+    root->WriteIntAttr("co", 1);
+    EXPECT_THROW_MSG(doc->BinaryImage(), rt::Exception,
+                     "Error writing binary XML: names \"b0\" and \"co\" have the same hash");
 }
 
 TEST(BinaryFormat, ReadingReplacesTheNamesAndKeepsTheFixedOnes) {

@@ -6,12 +6,14 @@
 #pragma once
 
 #include "runtime/variant.h"
+#include "xml/internal/name_table.h"
 #include "xml/internal/node_heap.h"
 #include "xml/xml_types.h"
 
 #include <cstdint>
 #include <new>
 #include <span>
+#include <utility>
 
 namespace ruz {
 
@@ -47,6 +49,7 @@ public:
         const std::int32_t position = block_->count;
         new (&block_->Items()[position]) TXmlAttrData{id, std::move(value)};
         ++block_->count;
+        UseName(id);
         if (block_->index || block_->count > kIndexFrom)
             Indexed(id, position);
     }
@@ -87,8 +90,12 @@ template <class Map>
 void TXmlAttrStore::RenameAll(Map map) {
     if (!block_)
         return;
-    for (std::int32_t i = 0; i < block_->count; ++i)
-        block_->Items()[i].id = map(block_->Items()[i].id);
+    for (std::int32_t i = 0; i < block_->count; ++i) {
+        XmlNameId& id = block_->Items()[i].id;
+        const XmlNameId renamed = map(id);
+        UseName(renamed);
+        UnuseName(std::exchange(id, renamed));
+    }
     Reindex();
 }
 

@@ -91,6 +91,8 @@ public:
             RaiseReadError();
         return count;
     }
+    /// The next byte without reading it, or -1 when none is at hand.
+    int PeekByte() const noexcept { return next_ != end_ ? *next_ : -1; }
     /// The bytes of the image not yet delivered.
     std::uint64_t BytesLeft() const noexcept { return Buffered() + unbuffered_; }
 

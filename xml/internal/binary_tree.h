@@ -7,12 +7,26 @@
 #include "xml/internal/node.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace ruz {
 
+/// What the name section of a document's image holds besides its table's
+/// names: the names cleared from the table (by a binary load of another
+/// document on it) that the document's nodes still use, in bucket order.
+struct TNamePlan {
+    std::vector<XmlNameId> cleared;
+};
+/// Checks that every name the document's tree uses reads back as itself
+/// from the section WriteNames writes, and gathers the cleared ones. Raises
+/// "Error writing binary XML: names "%s" and "%s" have the same hash" when a
+/// name would read back as another one (the one the reader would take
+/// first), before anything is written.
+TNamePlan PlanNames(const TXmlNode& document);
 /// The name count, then every name bucket by bucket in ascending order and
-/// in insertion order within a bucket.
-void WriteNames(const TXmlNameTable& table, TBinXmlWriter& writer);
+/// in insertion order within a bucket, the planned cleared names last in
+/// theirs.
+void WriteNames(const TXmlNameTable& table, const TNamePlan& plan, TBinXmlWriter& writer);
 /// Replaces the table's names by those read, interned in the order read;
 /// the six fixed names are interned again afterwards (also after a failure),
 /// so that the table's fixed ids denote names present in it.

@@ -10,7 +10,6 @@
 #include "xml/xml_interfaces.h"
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <span>
 #include <string>
@@ -19,16 +18,33 @@
 
 namespace ruz {
 
-/// One interned name. The record never moves and is never freed before its
-/// table, so an id stays readable even after ClearNames; the same text
-/// interned again later gets the same record back.
+/// One interned name. The record never moves; it lives while the name is in
+/// its table or a node still uses it (an element's or an attribute's name,
+/// an instruction's target), so an id stays readable after ClearNames for as
+/// long as something uses it; the same text interned again later gets the
+/// same record back.
 struct TXmlNameEntry {
     std::uint32_t hash;   ///< NameHash of the text
     std::uint32_t length; ///< bytes of the text
     const char* text;     ///< the table's own copy, not NUL-terminated
+    /// Nodes and attributes named by it; counted by the one thread that
+    /// uses the table.
+    mutable std::uint64_t uses;
+    /// Marks a name already met by a walk of a tree (see NextMark).
+    mutable std::uint64_t mark;
 
     std::string_view View() const noexcept { return {text, length}; }
 };
+
+/// A node or attribute takes or gives up a name.
+inline void UseName(XmlNameId id) noexcept {
+    if (id)
+        ++id->uses;
+}
+inline void UnuseName(XmlNameId id) noexcept {
+    if (id)
+        --id->uses;
+}
 
 /// h := h + ((h << 6) xor byte) for each byte, modulo 2^32.
 std::uint32_t NameHash(std::string_view name) noexcept;
@@ -66,9 +82,9 @@ public:
 
     /// Names currently in the table.
     std::int32_t NameCount() const noexcept { return count_; }
-    /// Name records the table holds, those of cleared names included: what
-    /// its memory grows with.
-    std::size_t RecordCount() const noexcept { return entries_.size(); }
+    /// Name records the table holds, those of cleared names that nodes still
+    /// use included: what its memory grows with.
+    std::size_t RecordCount() const noexcept { return records_; }
     std::uint32_t BucketCount() const noexcept {
         return static_cast<std::uint32_t>(buckets_.size());
     }
@@ -76,13 +92,24 @@ public:
     std::span<const XmlNameId> Bucket(std::uint32_t k) const noexcept { return buckets_[k]; }
 
     /// Empties every bucket, ready for a new set of names. Ids handed out
-    /// before stay valid to read; one whose text is interned again denotes a
-    /// name of the table again (its record is reused, so loading the same
-    /// names over and over does not grow the table).
+    /// before stay valid to read until DropUnusedNames; one whose text is
+    /// interned again denotes a name of the table again (its record is
+    /// reused, so loading the same names over and over does not grow the
+    /// table).
     void ClearNames() noexcept;
     /// Interns the six fixed names again and takes their ids from the table,
     /// so that they denote names present in it.
     void RestoreFixedNames();
+    /// Frees the records of names cleared from the table that no node uses
+    /// any more: their ids are not valid from then on.
+    void DropUnusedNames() noexcept;
+    /// Whether an id is a name of the table, rather than one cleared from it
+    /// that nodes still use.
+    bool HoldsName(XmlNameId id) const noexcept;
+    /// Whether nodes may still use names cleared from the table.
+    bool MayHaveClearedNames() const noexcept { return clearedInUse_; }
+    /// A mark no name carries yet, for a walk that visits each name once.
+    std::uint64_t NextMark() const noexcept { return ++mark_; }
 
     /// Where the nodes made on this table are allocated; made on first use,
     /// so allocate from it at once (a heap goes with its last block).
@@ -100,7 +127,7 @@ public:
 private:
     friend class TXmlBase;
     explicit TXmlNameTable(std::uint32_t bucketCount);
-    ~TXmlNameTable() = default;
+    ~TXmlNameTable();
 
     // Index slots carry their key, so that probing and growing never touch
     // the entries themselves (a table of a million names is mostly cache
@@ -128,15 +155,15 @@ private:
     XmlNameId fixed_[6] = {};
     std::int32_t count_ = 0;
 
-    // Storage of every name ever interned.
-    std::deque<TXmlNameEntry> entries_;
-    std::vector<std::unique_ptr<char[]>> chunks_;
-    char* chunkFree_ = nullptr;
-    std::size_t chunkLeft_ = 0;
+    // Every record is a block of its own, freed by DropUnusedNames or with
+    // the table.
+    std::size_t records_ = 0;
+    bool clearedInUse_ = false;
+    mutable std::uint64_t mark_ = 0;
 
     // Open-addressing indexes (power-of-two sizes, null entry = free slot).
-    // The text index holds every record ever made; ClearNames only moves
-    // on to a new generation.
+    // The text index holds every record; ClearNames only moves on to a new
+    // generation.
     std::vector<TextSlot> byText_;
     std::uint64_t generation_ = 0;
     std::vector<HashSlot> byHash_; // empty until IndexHashes

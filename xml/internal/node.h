@@ -164,8 +164,10 @@ private:
     friend class TXmlBase;
     friend class TXmlNode;
     TXmlElement(TXmlNameTable* table, XmlNameId name)
-        : TXmlNode(TXmlClass::Element, table), name_(name) {}
-    ~TXmlElement() = default;
+        : TXmlNode(TXmlClass::Element, table), name_(name) {
+        UseName(name);
+    }
+    ~TXmlElement() { UnuseName(name_); }
 
     XmlNameId name_;
     rt::Variant value_;
@@ -271,8 +273,12 @@ private:
     TXmlProcessingInstruction(TXmlNameTable* table, XmlNameId target, std::string_view data)
         : TXmlNode(TXmlClass::ProcessingInstruction, table), target_(target) {
         data_.Assign(Heap(), data);
+        UseName(target);
     }
-    ~TXmlProcessingInstruction() { data_.Release(Heap()); }
+    ~TXmlProcessingInstruction() {
+        UnuseName(target_);
+        data_.Release(Heap());
+    }
 
     XmlNameId target_;
     THeapChars data_;
