@@ -162,23 +162,45 @@ private:
     void ReadAttributes(TXmlNode& node) {
         attributes_.clear(); // a failed start tag may have left some
         source_.SkipBlanks();
-        while (source_.CanStartName()) {
-            // Interned before the value is read: the value's token reuses
-            // the storage the name is in.
-            const XmlNameId name = Intern(source_.ReadName());
-            if (!source_.TakeEqualsBeforeQuote()) {
+        // An attribute belongs to the node once its value is read, and a
+        // failed load takes nothing back: the ones read before an error are
+        // stored on the way out. Only the failure pays for it.
+        try {
+            while (source_.CanStartName()) {
+                // Interned before the value is read: the value's token reuses
+                // the storage the name is in.
+                const XmlNameId name = Intern(source_.ReadName());
+                if (!source_.TakeEqualsBeforeQuote()) {
+                    source_.SkipBlanks();
+                    source_.ExpectChar('=');
+                    source_.SkipBlanks();
+                    if (source_.AtEnd())
+                        source_.Fail("The value of the attribute is expected at [%d:%d]");
+                }
+                const char quote = static_cast<char>(source_.Cur());
+                if (quote != '\'' && quote != '"')
+                    source_.Fail("Line constant expected at [%d:%d]");
+                attributes_.emplace_back(name, source_.ReadQuoted(quote));
                 source_.SkipBlanks();
-                source_.ExpectChar('=');
-                source_.SkipBlanks();
-                if (source_.AtEnd())
-                    source_.Fail("The value of the attribute is expected at [%d:%d]");
             }
-            const char quote = static_cast<char>(source_.Cur());
-            if (quote != '\'' && quote != '"')
-                source_.Fail("Line constant expected at [%d:%d]");
-            attributes_.emplace_back(name, source_.ReadQuoted(quote));
-            source_.SkipBlanks();
+        } catch (...) {
+            KeepAttributesRead(node);
+            throw;
         }
+        StoreAttributes(node);
+    }
+
+    // The read error is what the caller must see, so one in storing the
+    // attributes read before it (memory running out) does not replace it.
+    [[gnu::cold, gnu::noinline]] void KeepAttributesRead(TXmlNode& node) noexcept {
+        try {
+            StoreAttributes(node);
+        } catch (...) {
+        }
+        attributes_.clear();
+    }
+
+    [[gnu::always_inline]] void StoreAttributes(TXmlNode& node) {
         // Read first, stored after: the array is made at its final size.
         if (attributes_.empty())
             return;

@@ -89,6 +89,39 @@ TEST(ParserMessages, ExactTextAndPosition) {
     }
 }
 
+// Each attribute belongs to its element once its value is read, and a failed
+// load takes nothing back: the element keeps the attributes before the error.
+TEST(ParserMessages, AFailedStartTagKeepsTheAttributesReadBeforeIt) {
+    struct KeptCase {
+        std::string input;
+        std::string_view message;
+        std::string picture;
+    };
+    // A value cut by the end of the first decoded block, failing after it.
+    const std::string declaration = "<?xml version=\"1.0\"?>\n";
+    const std::string filler(16384 - 18, 'x');
+    const KeptCase cases[] = {
+        {R"(<a x="1" y="<"/>)",
+         R"(Character "<" cannot be used in the values of attributes at [1:13])", "a{x=1}()"},
+        {R"(<a x="1" y='2' z!="3"/>)", R"(Character "=" expected at [1:17])", "a{x=1,y=2}()"},
+        {R"(<a x="1" y="2")", R"(Character ">" expected at [1:14])", "a{x=1,y=2}()"},
+        // A later value replaces an earlier one of the same name, as on a
+        // load that succeeds.
+        {R"(<a x="1" y="2" x="3" z=)", R"(The value of the attribute is expected at [1:23])",
+         "a{x=3,y=2}()"},
+        {declaration + "<r>" + filler + "<a x='1' y='v&amp;w<'/>",
+         R"(Character "<" cannot be used in the values of attributes at [2:16389])",
+         "?xml{version=1.0},r(\"" + filler + "\",a{x=1}())"},
+        {R"(<a x="1" y="2"/>)", "(loaded)", "a{x=1,y=2}()"},
+    };
+    for (const KeptCase& c : cases) {
+        SCOPED_TRACE(c.input.substr(0, 40));
+        Ref<IXmlDocument> doc = NewXmlDocument();
+        EXPECT_EQ(ErrorOf([&] { doc->ReadFromString(c.input); }), c.message);
+        EXPECT_EQ(ruz::test::Picture(doc), c.picture);
+    }
+}
+
 TEST(ParserMessages, ErrorsAreOfTheGeneralKind) {
     EXPECT_THROW_MSG(LoadXml("<a></b>"), rt::Exception, R"(Text "a" expected at [1:6])");
 }
