@@ -56,7 +56,10 @@ private:
     void InterfaceRelease() noexcept;
 };
 
-/// The interned names of one or more documents.
+/// The interned names of one or more documents. An id stays valid while its
+/// name is in the table or a node uses it: a binary load into a document of
+/// the table replaces the table's names, and after it the ids of names that
+/// no node uses any more are no longer valid.
 class IXmlNameTable : public IXmlBase {
 public:
     /// Interns the name when new; "" gives the null id and is not interned.
