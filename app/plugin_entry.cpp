@@ -1,7 +1,7 @@
 #include "app/plugin_entry.h"
 
 #include "app/named_params.h"
-#include "app/simple_logs.h"
+#include "log/simple_logs.h"
 #include "app/suicide_orphan.h"
 #include "cube/demo_cube_main_code.h"
 #include "runtime/command_line.h"

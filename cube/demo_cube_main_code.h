@@ -22,7 +22,7 @@
 //     no word length".
 #pragma once
 
-#include "app/simple_logs.h"
+#include "log/simple_logs.h"
 #include "cube/cube_table.h"
 #include "runtime/exception.h"
 #include "runtime/format.h"

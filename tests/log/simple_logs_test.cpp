@@ -1,4 +1,4 @@
-#include "app/simple_logs.h"
+#include "log/simple_logs.h"
 
 #include "support/run_program.h"
 #include "support/test_support.h"

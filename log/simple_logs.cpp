@@ -1,4 +1,4 @@
-#include "app/simple_logs.h"
+#include "log/simple_logs.h"
 
 #include "runtime/console.h"
 #include "runtime/local_time.h"
