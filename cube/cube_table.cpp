@@ -68,39 +68,39 @@ bool ToText(const rt::Variant& value, std::string& scratch, std::string_view& te
 
 void TCubeTable::DefineField(std::string_view name, TFieldType type) {
     if (state_ != TCubeTableState::Defining)
-        rt::Raise<rt::EDatabaseError>(kOpenDataset);
+        rt::Raise<vela::EDatabaseError>(kOpenDataset);
     if (name.empty())
-        rt::Raise<rt::EDatabaseError>("Field name missing");
+        rt::Raise<vela::EDatabaseError>("Field name missing");
     if (type != ftString && type != ftInteger)
-        rt::Raise<rt::EDatabaseError>("Field '%s' is of an unknown type", {name});
+        rt::Raise<vela::EDatabaseError>("Field '%s' is of an unknown type", {name});
     for (const Field& field : fields_)
         if (rt::SameTextAnsi(field.name, name))
-            rt::Raise<rt::EDatabaseError>("A component named %s already exists", {name});
+            rt::Raise<vela::EDatabaseError>("A component named %s already exists", {name});
     fields_.push_back({std::string(name), type, type == ftString ? kStringFieldSize : 0});
 }
 
 void TCubeTable::CreateTable() {
     if (state_ != TCubeTableState::Defining)
-        rt::Raise<rt::EDatabaseError>(kOpenDataset);
+        rt::Raise<vela::EDatabaseError>(kOpenDataset);
     if (fields_.empty())
-        rt::Raise<rt::EDatabaseError>("No fields defined.  Cannot create dataset");
+        rt::Raise<vela::EDatabaseError>("No fields defined.  Cannot create dataset");
     std::vector<std::string> written;
     written.reserve(fields_.size());
     for (const Field& field : fields_) {
         if (field.name.size() > static_cast<std::size_t>(kMaxFieldNameLength))
-            rt::Raise<rt::EDSWriter>("Fieldname %s exceeds %d chars",
-                                     {field.name, kMaxFieldNameLength});
+            rt::Raise<vela::EDSWriter>("Fieldname %s exceeds %d chars",
+                                       {field.name, kMaxFieldNameLength});
         written.push_back(WrittenFieldName(field.name));
         if (!IsWritableFieldName(written.back()))
-            rt::Raise<rt::EDSWriter>("Fieldname %s is not a valid XML name", {field.name});
+            rt::Raise<vela::EDSWriter>("Fieldname %s is not a valid XML name", {field.name});
     }
     // "a b" and "a_b" are different fields but would be written alike, which
     // gives a row two attributes of one name.
     for (std::size_t i = 0; i < written.size(); ++i)
         for (std::size_t k = 0; k < i; ++k)
             if (written[i] == written[k])
-                rt::Raise<rt::EDSWriter>("Fieldnames %s and %s are both written as %s",
-                                         {fields_[k].name, fields_[i].name, written[i]});
+                rt::Raise<vela::EDSWriter>("Fieldnames %s and %s are both written as %s",
+                                           {fields_[k].name, fields_[i].name, written[i]});
     state_ = TCubeTableState::Browsing;
 }
 
@@ -110,7 +110,7 @@ std::int32_t TCubeTable::FieldCount() const noexcept {
 
 void TCubeTable::CheckOpen() const {
     if (state_ == TCubeTableState::Defining)
-        rt::Raise<rt::EDatabaseError>(kClosedDataset);
+        rt::Raise<vela::EDatabaseError>(kClosedDataset);
 }
 
 void TCubeTable::AppendRow() {
@@ -127,14 +127,14 @@ TCubeTable::Cell TCubeTable::MakeCell(const Field& field, const rt::Variant& val
         return cell;
     if (field.type == ftInteger) {
         if (!ToInt32(value, cell.integer))
-            rt::Raise<rt::EDatabaseError>("Invalid value for field '%s'", {field.name});
+            rt::Raise<vela::EDatabaseError>("Invalid value for field '%s'", {field.name});
         cell.isNull = false;
         return cell;
     }
     std::string scratch;
     std::string_view text;
     if (!ToText(value, scratch, text))
-        rt::Raise<rt::EDatabaseError>("Invalid value for field '%s'", {field.name});
+        rt::Raise<vela::EDatabaseError>("Invalid value for field '%s'", {field.name});
     text = text.substr(0, static_cast<std::size_t>(field.size));
     text = text.substr(0, text.find('\0'));
     while (!text.empty() && text.back() == ' ')
@@ -147,9 +147,9 @@ TCubeTable::Cell TCubeTable::MakeCell(const Field& field, const rt::Variant& val
 
 void TCubeTable::SetFieldValue(std::int32_t position, const rt::Variant& value) {
     if (state_ != TCubeTableState::Inserting)
-        rt::Raise<rt::EDatabaseError>("Dataset not in edit or insert mode");
+        rt::Raise<vela::EDatabaseError>("Dataset not in edit or insert mode");
     if (position < 0 || position >= FieldCount())
-        rt::Raise<rt::EDatabaseError>("Field index %d out of range", {position});
+        rt::Raise<vela::EDatabaseError>("Field index %d out of range", {position});
     pending_[static_cast<std::size_t>(position)] =
         MakeCell(fields_[static_cast<std::size_t>(position)], value);
     pendingSet_ = true;
@@ -229,7 +229,7 @@ std::string TCubeTable::BuildPacket(bool withPendingRow) const {
 void TCubeTable::SaveDataFile(const std::string& path, std::int32_t format) {
     CheckOpen();
     if (format != kDataPacketXmlUtf8)
-        rt::Raise<rt::EDSWriter>("Data file format %d is not supported", {format});
+        rt::Raise<vela::EDSWriter>("Data file format %d is not supported", {format});
     // The packet, pending row included when it will be kept, is complete
     // before the file is touched; the row is stored only once the file has
     // been written, so a failed save leaves the table as it was.

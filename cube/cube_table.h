@@ -43,6 +43,7 @@
 //     absolute path and the operating system's text; what was written stays.
 #pragma once
 
+#include "cube/cube_errors.h"
 #include "runtime/variant.h"
 
 #include <array>

@@ -22,8 +22,9 @@
 //     no word length".
 #pragma once
 
-#include "log/simple_logs.h"
+#include "cube/cube_errors.h"
 #include "cube/cube_table.h"
+#include "log/simple_logs.h"
 #include "runtime/exception.h"
 #include "runtime/format.h"
 #include "runtime/variant.h"
@@ -39,14 +40,6 @@ class IXmlDocument;
 }
 
 namespace vela {
-
-/// The builder's own failures: an unknown data mode, a configuration without
-/// elements, impossible word bounds.
-class EVelaPluginDemoCube : public rt::Exception {
-public:
-    using rt::Exception::Exception;
-    const char* ClassName() const noexcept override { return "EVelaPluginDemoCube"; }
-};
 
 class TVelaPluginDemoCube {
 public:

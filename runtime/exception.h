@@ -24,7 +24,7 @@ private:
 };
 
 // Each kind only renames its base; a kind that needs data of its own gets a
-// full class instead.
+// full class instead. Kinds of other layers are declared beside their code.
 #define VELA_DECLARE_EXCEPTION(Kind, Base)                                                         \
     class Kind : public Base {                                                                     \
     public:                                                                                        \
@@ -39,11 +39,6 @@ VELA_DECLARE_EXCEPTION(EConvertError, Exception);
 VELA_DECLARE_EXCEPTION(EVariantCastError, Exception);
 /// Memory could not be had for an operation.
 VELA_DECLARE_EXCEPTION(EOutOfMemory, Exception);
-
-/// Table errors of the cube table.
-VELA_DECLARE_EXCEPTION(EDatabaseError, Exception);
-/// Errors of the cube table's data-packet writer.
-VELA_DECLARE_EXCEPTION(EDSWriter, Exception);
 
 /// Stream errors: a short read or a short write on a stream.
 VELA_DECLARE_EXCEPTION(EStreamError, Exception);

@@ -165,7 +165,7 @@ TEST(CubeTable, FieldNameLengthLimitIsThirtyOneCharacters) {
 TEST(CubeTable, FailedCreateLeavesTheTableDefining) {
     TCubeTable table;
     table.DefineField(std::string(32, 'a'), ftInteger);
-    EXPECT_THROW(table.CreateTable(), rt::EDSWriter);
+    EXPECT_THROW(table.CreateTable(), vela::EDSWriter);
     EXPECT_EQ(table.State(), TCubeTableState::Defining);
     EXPECT_EQ(table.FieldCount(), 0);
 }
@@ -275,7 +275,7 @@ TEST(CubeTable, ValuesThatDoNotConvertLeaveTheCellAsItWas) {
         table.CreateTable();
         table.AppendRow();
         table.SetFieldValue(0, 7);
-        EXPECT_THROW_MSG(table.SetFieldValue(c.field, c.value), rt::EDatabaseError,
+        EXPECT_THROW_MSG(table.SetFieldValue(c.field, c.value), vela::EDatabaseError,
                          "Invalid value for field 'N'");
         EXPECT_EQ(table.State(), TCubeTableState::Inserting);
         table.PostRow();

@@ -190,7 +190,7 @@ TEST(DataFile, OtherFormatCodesLeaveTheFileAlone) {
     WriteFileBytes(path, "keep");
     for (int format : {0, 1, 3, -1}) {
         SCOPED_TRACE(format);
-        EXPECT_THROW(table.SaveDataFile(path, format), rt::EDSWriter);
+        EXPECT_THROW(table.SaveDataFile(path, format), vela::EDSWriter);
         EXPECT_EQ(ReadFileBytes(path), "keep");
     }
 }

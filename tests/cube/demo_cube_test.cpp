@@ -335,7 +335,7 @@ TEST(DemoCubeAppend, FailedRowIsCancelledAndTheFailureGoesOn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_THROW_MSG(TVelaPluginDemoCube::AppendRecord(table, c.values), rt::EDatabaseError,
+        EXPECT_THROW_MSG(TVelaPluginDemoCube::AppendRecord(table, c.values), vela::EDatabaseError,
                          c.message);
         EXPECT_EQ(table.State(), TCubeTableState::Browsing);
         EXPECT_EQ(table.RecordCount(), 1);
@@ -343,7 +343,7 @@ TEST(DemoCubeAppend, FailedRowIsCancelledAndTheFailureGoesOn) {
     }
 
     TCubeTable notCreated;
-    EXPECT_THROW_MSG(TVelaPluginDemoCube::AppendRecord(notCreated, {1}), rt::EDatabaseError,
+    EXPECT_THROW_MSG(TVelaPluginDemoCube::AppendRecord(notCreated, {1}), vela::EDatabaseError,
                      "Cannot perform this operation on a closed dataset");
     EXPECT_EQ(notCreated.State(), TCubeTableState::Defining);
 }
