@@ -2,6 +2,7 @@
 // to the binary form when the input starts with its signature.
 #include "runtime/buffered_file_stream.h"
 #include "runtime/resources.h"
+#include "xml/internal/binary_io.h"
 #include "xml/internal/document_io.h"
 #include "xml/internal/encodings.h"
 #include "xml/internal/xml_parser.h"
@@ -12,8 +13,6 @@
 
 namespace ruz {
 namespace {
-
-constexpr std::string_view kBinarySignature = "< binary-xml >";
 
 // The bytes from where the stream stands to its end. A stream that knows its
 // size is read in one piece (a file straight from the system, past the

@@ -10,18 +10,7 @@ namespace {
 
 using rt::DateTimeParts;
 
-DateTimeParts Parts(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
-                    int ms = 0) {
-    DateTimeParts p;
-    p.year = year;
-    p.month = month;
-    p.day = day;
-    p.hour = hour;
-    p.minute = minute;
-    p.second = second;
-    p.millisecond = ms;
-    return p;
-}
+using vela::test::DateParts;
 
 std::string Show(const DateTimeParts& p) {
     char text[48];
@@ -41,13 +30,13 @@ TEST(DateTime, KnownSerialValues) {
         double value;
     };
     const Case cases[] = {
-        {Parts(1899, 12, 30), 0.0},      {Parts(1899, 12, 30, 12), 0.5},
-        {Parts(1899, 12, 29, 6), -1.25}, // the time counts forward from midnight
-        {Parts(1899, 12, 29), -1.0},     {Parts(1900, 1, 1), 2.0},
-        {Parts(1900, 3, 1), 61.0}, // 1900 is no leap year
-        {Parts(2024, 3, 5), 45356.0},    {Parts(2024, 3, 5, 18), 45356.75},
-        {Parts(1600, 2, 29), -109512.0}, // 1600 is one
-        {Parts(1, 1, 1), -693593.0},     {Parts(9999, 12, 31), 2958465.0},
+        {DateParts(1899, 12, 30), 0.0},      {DateParts(1899, 12, 30, 12), 0.5},
+        {DateParts(1899, 12, 29, 6), -1.25}, // the time counts forward from midnight
+        {DateParts(1899, 12, 29), -1.0},     {DateParts(1900, 1, 1), 2.0},
+        {DateParts(1900, 3, 1), 61.0}, // 1900 is no leap year
+        {DateParts(2024, 3, 5), 45356.0},    {DateParts(2024, 3, 5, 18), 45356.75},
+        {DateParts(1600, 2, 29), -109512.0}, // 1600 is one
+        {DateParts(1, 1, 1), -693593.0},     {DateParts(9999, 12, 31), 2958465.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Show(c.parts));
@@ -71,8 +60,9 @@ TEST(DateTime, EveryDayRoundTripsToTheMillisecond) {
         for (int month = 1; month <= 12; ++month) {
             for (int day = 1; day <= 31; ++day) {
                 for (int ms : {0, msOfDay(random), 86'399'999}) {
-                    const DateTimeParts parts = Parts(year, month, day, ms / 3'600'000,
-                                                      ms / 60'000 % 60, ms / 1000 % 60, ms % 1000);
+                    const DateTimeParts parts =
+                        DateParts(year, month, day, ms / 3'600'000, ms / 60'000 % 60,
+                                  ms / 1000 % 60, ms % 1000);
                     double value = 0;
                     if (!rt::TryEncodeDateTime(parts, value))
                         break; // past the month's end
@@ -98,19 +88,19 @@ TEST(DateTime, EveryDayRoundTripsToTheMillisecond) {
 
 TEST(DateTime, RejectsPartsOutOfRange) {
     const DateTimeParts cases[] = {
-        Parts(0, 1, 1),
-        Parts(10000, 1, 1),
-        Parts(2024, 0, 1),
-        Parts(2024, 13, 1),
-        Parts(2024, 4, 31),
-        Parts(1900, 2, 29),
-        Parts(2023, 2, 29),
-        Parts(2024, 1, 0),
-        Parts(2024, 1, 1, 24),
-        Parts(2024, 1, 1, -1),
-        Parts(2024, 1, 1, 0, 60),
-        Parts(2024, 1, 1, 0, 0, 60),
-        Parts(2024, 1, 1, 0, 0, 0, 1000),
+        DateParts(0, 1, 1),
+        DateParts(10000, 1, 1),
+        DateParts(2024, 0, 1),
+        DateParts(2024, 13, 1),
+        DateParts(2024, 4, 31),
+        DateParts(1900, 2, 29),
+        DateParts(2023, 2, 29),
+        DateParts(2024, 1, 0),
+        DateParts(2024, 1, 1, 24),
+        DateParts(2024, 1, 1, -1),
+        DateParts(2024, 1, 1, 0, 60),
+        DateParts(2024, 1, 1, 0, 0, 60),
+        DateParts(2024, 1, 1, 0, 0, 0, 1000),
     };
     for (const DateTimeParts& parts : cases) {
         SCOPED_TRACE(Show(parts));
@@ -119,7 +109,7 @@ TEST(DateTime, RejectsPartsOutOfRange) {
         EXPECT_EQ(value, 7); // untouched
     }
     double leap = 0;
-    EXPECT_TRUE(rt::TryEncodeDateTime(Parts(2000, 2, 29), leap));
+    EXPECT_TRUE(rt::TryEncodeDateTime(DateParts(2000, 2, 29), leap));
 }
 
 TEST(DateTime, DecodeRejectsValuesOutsideTheYears1To9999) {

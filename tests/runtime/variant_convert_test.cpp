@@ -18,18 +18,7 @@ using rt::VariantKind;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-double Date(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    rt::DateTimeParts parts;
-    parts.year = year;
-    parts.month = month;
-    parts.day = day;
-    parts.hour = hour;
-    parts.minute = minute;
-    parts.second = second;
-    double value = 0;
-    EXPECT_TRUE(rt::TryEncodeDateTime(parts, value));
-    return value;
-}
+using vela::test::Date;
 
 Variant Bytes(std::string_view text) {
     return Variant::Bytes({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});

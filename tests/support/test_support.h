@@ -1,6 +1,7 @@
 // Helpers shared by the test programs.
 #pragma once
 
+#include "runtime/datetime.h"
 #include "runtime/exception.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,29 @@
 #endif
 
 namespace vela::test {
+
+/// The parts of a date and time, for tables of cases.
+inline rt::DateTimeParts DateParts(int year, int month, int day, int hour = 0, int minute = 0,
+                                   int second = 0, int ms = 0) {
+    rt::DateTimeParts parts;
+    parts.year = year;
+    parts.month = month;
+    parts.day = day;
+    parts.hour = hour;
+    parts.minute = minute;
+    parts.second = second;
+    parts.millisecond = ms;
+    return parts;
+}
+
+/// The serial value of a date and time that must encode.
+inline double Date(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+                   int ms = 0) {
+    double value = 0;
+    EXPECT_TRUE(
+        rt::TryEncodeDateTime(DateParts(year, month, day, hour, minute, second, ms), value));
+    return value;
+}
 
 /// "rt::EFOpenError" -> "EFOpenError": the class name an error reports.
 inline std::string BareName(const std::string& qualified) {

@@ -16,20 +16,7 @@ using rt::Variant;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-double Date(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
-            int ms = 0) {
-    rt::DateTimeParts parts;
-    parts.year = year;
-    parts.month = month;
-    parts.day = day;
-    parts.hour = hour;
-    parts.minute = minute;
-    parts.second = second;
-    parts.millisecond = ms;
-    double value = 0;
-    EXPECT_TRUE(rt::TryEncodeDateTime(parts, value));
-    return value;
-}
+using vela::test::Date;
 
 std::vector<std::uint8_t> BytesOf(std::string_view text) {
     return {text.begin(), text.end()};
