@@ -1,9 +1,9 @@
 #include "app/plugin_entry.h"
 
 #include "app/named_params.h"
-#include "log/simple_logs.h"
 #include "app/suicide_orphan.h"
 #include "cube/demo_cube_main_code.h"
+#include "log/simple_logs.h"
 #include "runtime/command_line.h"
 #include "runtime/console.h"
 #include "runtime/exception.h"

@@ -7,8 +7,8 @@
 //   mode=log logFile=<path>         logs a few lines with PRGX lines hidden
 //                                   from the console and a log file set.
 #include "app/named_params.h"
-#include "log/simple_logs.h"
 #include "app/suicide_orphan.h"
+#include "log/simple_logs.h"
 #include "runtime/command_line.h"
 #include "runtime/console.h"
 #include "runtime/file_stream.h"
