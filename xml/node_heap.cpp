@@ -237,11 +237,7 @@ void TXmlHeap::FreeSlowly(void* block, std::size_t size) noexcept {
     if (size > kLargest) {
         ::operator delete(block);
     } else {
-        auto* freed = static_cast<FreeBlock*>(block);
-        freed->next = free_[size / kGrain];
-        Poison(freed, size);
-        free_[size / kGrain] = freed;
-        freedSinceSweep_ += size;
+        Pool(block, size);
     }
     // Nothing lives here any more: the memory goes back now rather than
     // with the table, which may serve other documents for long.

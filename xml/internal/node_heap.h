@@ -82,11 +82,7 @@ public:
     void Free(void* block, std::size_t size) noexcept {
         const std::size_t rounded = Rounded(size);
         if (rounded <= kLargest && live_ > 1) {
-            auto* freed = static_cast<FreeBlock*>(block);
-            freed->next = free_[rounded / kGrain];
-            Poison(freed, rounded);
-            free_[rounded / kGrain] = freed;
-            freedSinceSweep_ += rounded;
+            Pool(block, rounded);
             --live_;
             return;
         }
@@ -164,6 +160,14 @@ private:
         Poison(block, sizeof(FreeBlock));
     }
 
+    /// Puts a freed block of `rounded` bytes on its size's list.
+    void Pool(void* block, std::size_t rounded) noexcept {
+        auto* freed = static_cast<FreeBlock*>(block);
+        freed->next = free_[rounded / kGrain];
+        Poison(freed, rounded);
+        free_[rounded / kGrain] = freed;
+        freedSinceSweep_ += rounded;
+    }
     void* AllocateSlowly(std::size_t size);
     void FreeSlowly(void* block, std::size_t size) noexcept;
 
