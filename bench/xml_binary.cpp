@@ -5,7 +5,7 @@
 // nodes, so the loads of the two forms compare per node.
 #include "runtime/exception.h"
 #include "runtime/stream.h"
-#include "xml/internal/document_io.h"
+#include "xml/binary/load.h"
 #include "xml/internal/node.h"
 #include "xml/ruzAzuruz.h"
 
@@ -127,7 +127,7 @@ void BM_LoadBinaryFromStream(benchmark::State& state) {
     TimeLoads(state, s.image.size(), [&](IXmlDocument& doc) {
         rt::TViewStream stream(s.image);
         stream.Seek(14, rt::SeekOrigin::Begin); // past the signature, as ReadFromStream leaves it
-        LoadBinaryFromStream(static_cast<TXmlDocument&>(*doc.BaseObject()), stream);
+        LoadBinaryFromStream(doc, stream);
     });
 }
 

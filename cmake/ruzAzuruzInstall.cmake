@@ -20,10 +20,12 @@ install(TARGETS ruzAzuruz velaRuntime EXPORT ruzAzuruzTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
-# The library's own headers, without xml/internal/, and the run-time headers
+# The library's public headers (none of xml/internal/, text/ or binary/), and the run-time headers
 # they include, plus the error kinds the library raises, which a client needs
 # to catch them.
-file(GLOB RUZ_PUBLIC_HEADERS ${PROJECT_SOURCE_DIR}/xml/*.h)
+set(RUZ_PUBLIC_HEADERS ruzAzuruz.h xml_interfaces.h xml_library.h xml_markup.h xml_ref.h
+                       xml_types.h xml_values.h)
+list(TRANSFORM RUZ_PUBLIC_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/xml/)
 install(FILES ${RUZ_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/xml)
 install(FILES ${PROJECT_SOURCE_DIR}/runtime/exception.h ${PROJECT_SOURCE_DIR}/runtime/stream.h
               ${PROJECT_SOURCE_DIR}/runtime/variant.h

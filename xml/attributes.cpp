@@ -1,8 +1,8 @@
-// IXmlNode: attributes, generic and typed.
+// Attributes of nodes, generic and typed.
 #include "runtime/codepage.h"
 #include "runtime/exception.h"
 #include "runtime/format.h"
-#include "xml/internal/iface_util.h"
+#include "xml/internal/node.h"
 #include "xml/xml_values.h"
 
 #include <cstdint>
@@ -10,16 +10,16 @@
 namespace ruz {
 namespace {
 
-XmlNameId Intern(IXmlNode* node, std::string_view name) {
-    return Self(node).NameTable().NameToId(name);
+XmlNameId Intern(const IXmlNode* node, std::string_view name) {
+    return TableOf(*node).NameToId(name);
 }
 
-const rt::Variant* Value(IXmlNode* node, XmlNameId id) noexcept {
-    const TXmlAttrData* entry = Self(node).FindAttrEntry(id);
+const rt::Variant* Value(const IXmlNode* node, XmlNameId id) noexcept {
+    const TXmlAttrData* entry = AttributesOf(*node).Find(id);
     return entry ? &entry->value : nullptr;
 }
 
-std::int32_t ChoiceIndex(IXmlNode* node, XmlNameId id, const rt::Variant& value,
+std::int32_t ChoiceIndex(const IXmlNode* node, XmlNameId id, const rt::Variant& value,
                          const std::vector<std::string>& allowed) {
     const std::string text = rt::VariantToText(value);
     for (std::size_t i = 0; i < allowed.size(); ++i)
@@ -34,22 +34,22 @@ std::int32_t ChoiceIndex(IXmlNode* node, XmlNameId id, const rt::Variant& value,
     rt::Raise<rt::Exception>(
         "Incorrect value of the attribute \"%0:s\" at element \"%1:s\".\r\nAllowed values are: "
         "\r\n%2:s",
-        {NameView(id), Self(node).NameView(), list});
+        {NameView(id), NameView(node->NameId()), list});
 }
 
 } // namespace
 
-std::int32_t IXmlNode::AttributeCount() {
-    return Self(this).Attributes().Count();
+std::int32_t IXmlNode::AttributeCount() const {
+    return AttributesOf(*this).Count();
 }
 
-XmlNameId IXmlNode::AttributeIdAt(std::int32_t index) {
-    const TXmlAttrStore& attributes = Self(this).Attributes();
+XmlNameId IXmlNode::AttributeIdAt(std::int32_t index) const {
+    const TXmlAttrStore attributes = AttributesOf(*this);
     // Outside the range there is no attribute: the null id (the empty name).
     return index >= 0 && index < attributes.Count() ? attributes.At(index).id : nullptr;
 }
 
-std::string IXmlNode::AttributeNameAt(std::int32_t index) {
+std::string IXmlNode::AttributeNameAt(std::int32_t index) const {
     return std::string(NameView(AttributeIdAt(index)));
 }
 
@@ -58,43 +58,44 @@ void IXmlNode::DropAttribute(std::string_view name) {
 }
 
 void IXmlNode::DropAttributeById(XmlNameId id) {
-    Self(this).RemoveAttribute(id);
+    AttributesOf(*this).Remove(id);
 }
 
 void IXmlNode::DropAllAttributes() {
-    Self(this).RemoveAllAttributes();
+    AttributesOf(*this).RemoveAll();
 }
 
-bool IXmlNode::HasAttributeById(XmlNameId id) {
+bool IXmlNode::HasAttributeById(XmlNameId id) const {
     return Value(this, id) != nullptr;
 }
 
-bool IXmlNode::HasAttribute(std::string_view name) {
+bool IXmlNode::HasAttribute(std::string_view name) const {
     return HasAttributeById(Intern(this, name));
 }
 
-std::int32_t IXmlNode::AttributeKindById(XmlNameId id) {
+std::int32_t IXmlNode::AttributeKindById(XmlNameId id) const {
     const rt::Variant* value = Value(this, id);
     return value ? value->KindCode() : kStringValueKind;
 }
 
-std::int32_t IXmlNode::AttributeKind(std::string_view name) {
+std::int32_t IXmlNode::AttributeKind(std::string_view name) const {
     return AttributeKindById(Intern(this, name));
 }
 
 // ---- Variant ------------------------------------------------------------------
 
-rt::Variant IXmlNode::ReadVariantAttrById(XmlNameId id, const rt::Variant& defaultValue) {
+rt::Variant IXmlNode::ReadVariantAttrById(XmlNameId id, const rt::Variant& defaultValue) const {
     const rt::Variant* value = Value(this, id);
     return value ? *value : defaultValue;
 }
 
-rt::Variant IXmlNode::ReadVariantAttr(std::string_view name, const rt::Variant& defaultValue) {
+rt::Variant IXmlNode::ReadVariantAttr(std::string_view name,
+                                      const rt::Variant& defaultValue) const {
     return ReadVariantAttrById(Intern(this, name), defaultValue);
 }
 
 void IXmlNode::WriteVariantAttrById(XmlNameId id, const rt::Variant& value) {
-    Self(this).SetAttribute(id, rt::Variant(value));
+    SetAttribute(*this, id, rt::Variant(value));
 }
 
 void IXmlNode::WriteVariantAttr(std::string_view name, const rt::Variant& value) {
@@ -103,28 +104,28 @@ void IXmlNode::WriteVariantAttr(std::string_view name, const rt::Variant& value)
 
 // ---- String -------------------------------------------------------------------
 
-std::string IXmlNode::ReadStringAttrStrictById(XmlNameId id) {
+std::string IXmlNode::ReadStringAttrStrictById(XmlNameId id) const {
     const rt::Variant* value = Value(this, id);
     if (!value)
         rt::Raise<rt::Exception>("Attribute \"%s\" not assigned", {NameView(id)});
     return rt::VariantToText(*value);
 }
 
-std::string IXmlNode::ReadStringAttrStrict(std::string_view name) {
+std::string IXmlNode::ReadStringAttrStrict(std::string_view name) const {
     return ReadStringAttrStrictById(Intern(this, name));
 }
 
-std::string IXmlNode::ReadStringAttrById(XmlNameId id, std::string_view defaultText) {
+std::string IXmlNode::ReadStringAttrById(XmlNameId id, std::string_view defaultText) const {
     const rt::Variant* value = Value(this, id);
     return value ? rt::VariantToText(*value) : std::string(defaultText);
 }
 
-std::string IXmlNode::ReadStringAttr(std::string_view name, std::string_view defaultText) {
+std::string IXmlNode::ReadStringAttr(std::string_view name, std::string_view defaultText) const {
     return ReadStringAttrById(Intern(this, name), defaultText);
 }
 
 void IXmlNode::WriteStringAttrById(XmlNameId id, std::string_view value) {
-    Self(this).SetAttribute(id, rt::Variant::String(value));
+    SetAttribute(*this, id, rt::Variant::String(value));
 }
 
 void IXmlNode::WriteStringAttr(std::string_view name, std::string_view value) {
@@ -134,7 +135,7 @@ void IXmlNode::WriteStringAttr(std::string_view name, std::string_view value) {
 // ---- Bytes --------------------------------------------------------------------
 
 std::vector<std::uint8_t>
-IXmlNode::ReadBytesAttrById(XmlNameId id, const std::vector<std::uint8_t>& defaultBytes) {
+IXmlNode::ReadBytesAttrById(XmlNameId id, const std::vector<std::uint8_t>& defaultBytes) const {
     const rt::Variant* value = Value(this, id);
     if (!value)
         return defaultBytes;
@@ -142,24 +143,25 @@ IXmlNode::ReadBytesAttrById(XmlNameId id, const std::vector<std::uint8_t>& defau
     return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
-std::vector<std::uint8_t> IXmlNode::ReadBytesAttr(std::string_view name,
-                                                  const std::vector<std::uint8_t>& defaultBytes) {
+std::vector<std::uint8_t>
+IXmlNode::ReadBytesAttr(std::string_view name,
+                        const std::vector<std::uint8_t>& defaultBytes) const {
     return ReadBytesAttrById(Intern(this, name), defaultBytes);
 }
 
 // ---- Boolean ------------------------------------------------------------------
 
-bool IXmlNode::ReadBoolAttrById(XmlNameId id, bool defaultValue) {
+bool IXmlNode::ReadBoolAttrById(XmlNameId id, bool defaultValue) const {
     const rt::Variant* value = Value(this, id);
     return value ? rt::VariantToBool(*value) : defaultValue;
 }
 
-bool IXmlNode::ReadBoolAttr(std::string_view name, bool defaultValue) {
+bool IXmlNode::ReadBoolAttr(std::string_view name, bool defaultValue) const {
     return ReadBoolAttrById(Intern(this, name), defaultValue);
 }
 
 void IXmlNode::WriteBoolAttrById(XmlNameId id, bool value) {
-    Self(this).SetAttribute(id, rt::Variant(value));
+    SetAttribute(*this, id, rt::Variant(value));
 }
 
 void IXmlNode::WriteBoolAttr(std::string_view name, bool value) {
@@ -168,17 +170,17 @@ void IXmlNode::WriteBoolAttr(std::string_view name, bool value) {
 
 // ---- Integer ------------------------------------------------------------------
 
-std::int32_t IXmlNode::ReadIntAttrById(XmlNameId id, std::int32_t defaultValue) {
+std::int32_t IXmlNode::ReadIntAttrById(XmlNameId id, std::int32_t defaultValue) const {
     const rt::Variant* value = Value(this, id);
     return value ? rt::VariantToInt32(*value) : defaultValue;
 }
 
-std::int32_t IXmlNode::ReadIntAttr(std::string_view name, std::int32_t defaultValue) {
+std::int32_t IXmlNode::ReadIntAttr(std::string_view name, std::int32_t defaultValue) const {
     return ReadIntAttrById(Intern(this, name), defaultValue);
 }
 
 void IXmlNode::WriteIntAttrById(XmlNameId id, std::int32_t value) {
-    Self(this).SetAttribute(id, rt::Variant(value));
+    SetAttribute(*this, id, rt::Variant(value));
 }
 
 void IXmlNode::WriteIntAttr(std::string_view name, std::int32_t value) {
@@ -187,7 +189,7 @@ void IXmlNode::WriteIntAttr(std::string_view name, std::int32_t value) {
 
 // ---- Date-time ----------------------------------------------------------------
 
-double IXmlNode::ReadDateTimeAttrById(XmlNameId id, double defaultValue) {
+double IXmlNode::ReadDateTimeAttrById(XmlNameId id, double defaultValue) const {
     const rt::Variant* value = Value(this, id);
     if (!value)
         return defaultValue;
@@ -198,12 +200,12 @@ double IXmlNode::ReadDateTimeAttrById(XmlNameId id, double defaultValue) {
     return rt::VariantToDateTime(*value);
 }
 
-double IXmlNode::ReadDateTimeAttr(std::string_view name, double defaultValue) {
+double IXmlNode::ReadDateTimeAttr(std::string_view name, double defaultValue) const {
     return ReadDateTimeAttrById(Intern(this, name), defaultValue);
 }
 
 void IXmlNode::WriteDateTimeAttrById(XmlNameId id, double value) {
-    Self(this).SetAttribute(id, rt::Variant::DateTime(value));
+    SetAttribute(*this, id, rt::Variant::DateTime(value));
 }
 
 void IXmlNode::WriteDateTimeAttr(std::string_view name, double value) {
@@ -212,7 +214,7 @@ void IXmlNode::WriteDateTimeAttr(std::string_view name, double value) {
 
 // ---- Float --------------------------------------------------------------------
 
-double IXmlNode::ReadFloatAttrById(XmlNameId id, double defaultValue) {
+double IXmlNode::ReadFloatAttrById(XmlNameId id, double defaultValue) const {
     const rt::Variant* value = Value(this, id);
     if (!value)
         return defaultValue;
@@ -221,12 +223,12 @@ double IXmlNode::ReadFloatAttrById(XmlNameId id, double defaultValue) {
     return XmlTextToFloat(rt::VariantToText(*value));
 }
 
-double IXmlNode::ReadFloatAttr(std::string_view name, double defaultValue) {
+double IXmlNode::ReadFloatAttr(std::string_view name, double defaultValue) const {
     return ReadFloatAttrById(Intern(this, name), defaultValue);
 }
 
 void IXmlNode::WriteFloatAttrById(XmlNameId id, double value) {
-    Self(this).SetAttribute(id, rt::Variant(value));
+    SetAttribute(*this, id, rt::Variant(value));
 }
 
 void IXmlNode::WriteFloatAttr(std::string_view name, double value) {
@@ -235,11 +237,11 @@ void IXmlNode::WriteFloatAttr(std::string_view name, double value) {
 
 // ---- Hexadecimal ----------------------------------------------------------------
 
-std::int32_t IXmlNode::ReadHexAttr(std::string_view name, std::int32_t defaultValue) {
+std::int32_t IXmlNode::ReadHexAttr(std::string_view name, std::int32_t defaultValue) const {
     return ReadHexAttrById(Intern(this, name), defaultValue);
 }
 
-std::int32_t IXmlNode::ReadHexAttrById(XmlNameId id, std::int32_t defaultValue) {
+std::int32_t IXmlNode::ReadHexAttrById(XmlNameId id, std::int32_t defaultValue) const {
     const rt::Variant* value = Value(this, id);
     if (!value)
         return defaultValue;
@@ -254,30 +256,30 @@ void IXmlNode::WriteHexAttr(std::string_view name, std::int32_t value, std::int3
 void IXmlNode::WriteHexAttrById(XmlNameId id, std::int32_t value, std::int32_t digits) {
     // A negative value is written as its 32-bit pattern.
     const std::string text = rt::IntToHex(static_cast<std::uint32_t>(value), digits);
-    Self(this).SetAttribute(id, rt::Variant::String(text));
+    SetAttribute(*this, id, rt::Variant::String(text));
 }
 
 // ---- Choice -------------------------------------------------------------------
 
 std::int32_t IXmlNode::ReadChoiceAttr(std::string_view name,
                                       const std::vector<std::string>& allowed,
-                                      std::int32_t defaultIndex) {
+                                      std::int32_t defaultIndex) const {
     return ReadChoiceAttrById(Intern(this, name), allowed, defaultIndex);
 }
 
 std::int32_t IXmlNode::ReadChoiceAttrById(XmlNameId id, const std::vector<std::string>& allowed,
-                                          std::int32_t defaultIndex) {
+                                          std::int32_t defaultIndex) const {
     const rt::Variant* value = Value(this, id);
     return value ? ChoiceIndex(this, id, *value, allowed) : defaultIndex;
 }
 
 std::int32_t IXmlNode::ReadChoiceAttrStrict(std::string_view name,
-                                            const std::vector<std::string>& allowed) {
+                                            const std::vector<std::string>& allowed) const {
     return ReadChoiceAttrStrictById(Intern(this, name), allowed);
 }
 
 std::int32_t IXmlNode::ReadChoiceAttrStrictById(XmlNameId id,
-                                                const std::vector<std::string>& allowed) {
+                                                const std::vector<std::string>& allowed) const {
     const rt::Variant* value = Value(this, id);
     if (!value)
         rt::Raise<rt::Exception>("Attribute \"%s\" not found", {NameView(id)});

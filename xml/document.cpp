@@ -1,54 +1,64 @@
-// IXmlDocument: the document's own operations. Loading and saving hand over
-// to the reader and writer of each form.
-#include "xml/internal/document_io.h"
-#include "xml/internal/iface_util.h"
+// The document's own operations: its settings, the nodes it makes, a new
+// content. Loading is in load.cpp, saving with each form (text/writer.cpp,
+// binary/document.cpp).
+#include "xml/internal/node.h"
 
 namespace ruz {
 
-Ref<IXmlElement> IXmlDocument::DocumentElement() {
-    return Ref<IXmlElement>(Self(this).DocumentElement());
+namespace {
+
+TXmlDocument& Self(IXmlDocument& document) noexcept {
+    return static_cast<TXmlDocument&>(document);
+}
+const TXmlDocument& Self(const IXmlDocument& document) noexcept {
+    return static_cast<const TXmlDocument&>(document);
 }
 
-std::string IXmlDocument::BinaryImage() {
-    return BinaryImageOf(Self(this));
+} // namespace
+
+Ref<IXmlElement> IXmlDocument::DocumentElement() const {
+    if (const TXmlNodeList* children = ChildrenOf(*this))
+        for (IXmlNode* child : children->Items())
+            if (IsElement(*child))
+                return Ref<IXmlElement>(&AsElement(*child));
+    return nullptr;
 }
 
-bool IXmlDocument::GetKeepWhitespace() {
-    return Self(this).KeepWhitespace();
+bool IXmlDocument::GetKeepWhitespace() const {
+    return Self(*this).keepWhitespace_;
 }
 
 void IXmlDocument::SetKeepWhitespace(bool keep) {
-    Self(this).SetKeepWhitespace(keep);
+    Self(*this).keepWhitespace_ = keep;
 }
 
-TXmlElementEvent IXmlDocument::GetOnElementClosed() {
-    return Self(this).OnElementClosed();
+TXmlElementEvent IXmlDocument::GetOnElementClosed() const {
+    return Self(*this).onElementClosed_;
 }
 
 void IXmlDocument::SetOnElementClosed(TXmlElementEvent event) {
-    Self(this).SetOnElementClosed(event);
+    Self(*this).onElementClosed_ = event;
 }
 
-TXmlElementEvent IXmlDocument::GetOnElementOpened() {
-    return Self(this).OnElementOpened();
+TXmlElementEvent IXmlDocument::GetOnElementOpened() const {
+    return Self(*this).onElementOpened_;
 }
 
 void IXmlDocument::SetOnElementOpened(TXmlElementEvent event) {
-    Self(this).SetOnElementOpened(event);
+    Self(*this).onElementOpened_ = event;
 }
 
 Ref<IXmlElement> IXmlDocument::InitDocumentById(std::string_view version, std::string_view encoding,
                                                 XmlNameId root) {
-    TXmlDocument& self = Self(this);
-    TXmlNameTable& names = self.NameTable();
+    TXmlNameTable& names = TableOf(*this);
     Ref<TXmlProcessingInstruction> declaration =
         TXmlProcessingInstruction::Create(&names, names.XmlId(), "");
-    declaration->SetAttribute(names.NameToId("version"),
-                              rt::Variant::String(version.empty() ? "1.0" : version));
-    declaration->SetAttribute(names.EncodingId(),
-                              rt::Variant::String(encoding.empty() ? "UTF-8" : encoding));
+    SetAttribute(*declaration, names.NameToId("version"),
+                 rt::Variant::String(version.empty() ? "1.0" : version));
+    SetAttribute(*declaration, names.EncodingId(),
+                 rt::Variant::String(encoding.empty() ? "UTF-8" : encoding));
     Ref<TXmlElement> element = TXmlElement::Create(&names, root);
-    TXmlNodeList& children = self.ObtainChildList();
+    TXmlNodeList& children = ObtainChildren(*this);
     children.Reserve(2);
     children.ClearItems();
     children.InsertItem(declaration.get(), 0);
@@ -58,73 +68,37 @@ Ref<IXmlElement> IXmlDocument::InitDocumentById(std::string_view version, std::s
 
 Ref<IXmlElement> IXmlDocument::InitDocument(std::string_view version, std::string_view encoding,
                                             std::string_view root) {
-    return InitDocumentById(version, encoding, Self(this).NameTable().NameToId(root));
+    return InitDocumentById(version, encoding, TableOf(*this).NameToId(root));
 }
 
 Ref<IXmlElement> IXmlDocument::MakeElementById(XmlNameId id) {
-    return TXmlElement::Create(&Self(this).NameTable(), id);
+    return TXmlElement::Create(&TableOf(*this), id);
 }
 
 Ref<IXmlElement> IXmlDocument::MakeElement(std::string_view name) {
-    return MakeElementById(Self(this).NameTable().NameToId(name));
+    return MakeElementById(TableOf(*this).NameToId(name));
 }
 
 Ref<IXmlText> IXmlDocument::MakeTextNode(std::string_view text) {
-    return TXmlText::Create(&Self(this).NameTable(), rt::Variant::String(text));
+    return TXmlText::Create(&TableOf(*this), rt::Variant::String(text));
 }
 
 Ref<IXmlCDATASection> IXmlDocument::MakeCDATASection(std::string_view text) {
-    return TXmlCDATASection::Create(&Self(this).NameTable(), text);
+    return TXmlCDATASection::Create(&TableOf(*this), text);
 }
 
 Ref<IXmlComment> IXmlDocument::MakeCommentNode(std::string_view text) {
-    return TXmlComment::Create(&Self(this).NameTable(), text);
+    return TXmlComment::Create(&TableOf(*this), text);
 }
 
 Ref<IXmlProcessingInstruction> IXmlDocument::MakeInstruction(std::string_view target,
                                                              std::string_view data) {
-    return MakeInstructionById(Self(this).NameTable().NameToId(target), data);
+    return MakeInstructionById(TableOf(*this).NameToId(target), data);
 }
 
 Ref<IXmlProcessingInstruction> IXmlDocument::MakeInstructionById(XmlNameId target,
                                                                  std::string_view data) {
-    return TXmlProcessingInstruction::Create(&Self(this).NameTable(), target, data);
-}
-
-void IXmlDocument::ReadFromString(std::string_view text) {
-    LoadDocumentFromString(Self(this), text);
-}
-
-void IXmlDocument::ReadBinaryFromString(std::string_view data) {
-    LoadBinaryFromString(Self(this), data);
-}
-
-void IXmlDocument::ReadFromStream(rt::TStream& stream) {
-    LoadDocumentFromStream(Self(this), stream);
-}
-
-void IXmlDocument::ReadFromFile(const std::string& path) {
-    LoadDocumentFromFile(Self(this), path);
-}
-
-void IXmlDocument::ReadFromResource(std::string_view type, std::string_view name) {
-    LoadDocumentFromResource(Self(this), type, name);
-}
-
-void IXmlDocument::WriteToStream(rt::TStream& stream) {
-    WriteDocumentToStream(Self(this), stream);
-}
-
-void IXmlDocument::WriteToFile(const std::string& path) {
-    WriteDocumentToFile(Self(this), path);
-}
-
-void IXmlDocument::WriteBinaryToStream(rt::TStream& stream, std::int32_t options) {
-    ruz::WriteBinaryToStream(Self(this), stream, options);
-}
-
-void IXmlDocument::WriteBinaryToFile(const std::string& path, std::int32_t options) {
-    ruz::WriteBinaryToFile(Self(this), path, options);
+    return TXmlProcessingInstruction::Create(&TableOf(*this), target, data);
 }
 
 } // namespace ruz

@@ -17,7 +17,7 @@ Ref<IXmlNameTable> NewXmlNameTable() {
 }
 
 Ref<IXmlDocument> NewXmlDocument(const Ref<IXmlNameTable>& table) {
-    return TXmlDocument::Create(TableOf(table.get()));
+    return TXmlDocument::Create(table ? &TableOf(*table) : nullptr);
 }
 
 bool GetDefaultKeepWhitespace() noexcept {

@@ -1,3 +1,5 @@
+// Destruction of the library's objects: a tree of any depth is freed in
+// constant stack, and a run of frees ends by giving memory back.
 #include "xml/internal/node.h"
 
 #include <type_traits>
@@ -10,53 +12,53 @@ namespace {
 // otherwise run inside it, one stack frame per level of the tree; instead
 // they join this queue and the outermost release works through it. A dead
 // node's parent link serves as the queue link, so queueing never allocates.
-thread_local TXmlNode* tDeadNodes = nullptr;
+thread_local IXmlNode* tDeadNodes = nullptr;
 thread_local bool tDestroying = false;
 
 } // namespace
 
-// Runs the node's destructor and frees its block. The destructor may release
-// the table, never the heap: the node's own block keeps the heap alive until
-// it is freed here.
-void TXmlBase::DestroyNode(TXmlNode* dead) noexcept {
-    TXmlHeap& heap = dead->Heap();
-    const auto destroy = [&heap](auto* doomed) {
-        using T = std::remove_pointer_t<decltype(doomed)>;
-        doomed->~T();
-        heap.Free(doomed, sizeof(T));
+void IXmlBase::Destroy() const noexcept {
+    // Runs the node's destructor and frees its block. The destructor may release
+    // the table, never the heap: the node's own block keeps the heap alive until
+    // it is freed here.
+    const auto destroyNode = [](IXmlNode* dead) noexcept {
+        TXmlHeap& heap = HeapOf(*dead);
+        const auto destroy = [&heap](auto* doomed) {
+            using T = std::remove_pointer_t<decltype(doomed)>;
+            doomed->~T();
+            heap.Free(doomed, sizeof(T));
+        };
+        switch (ClassOf(*dead)) {
+        case TXmlClass::Element:
+            destroy(static_cast<TXmlElement*>(dead));
+            break;
+        case TXmlClass::Text:
+            destroy(static_cast<TXmlText*>(dead));
+            break;
+        case TXmlClass::CDATASection:
+            destroy(static_cast<TXmlCDATASection*>(dead));
+            break;
+        case TXmlClass::Comment:
+            destroy(static_cast<TXmlComment*>(dead));
+            break;
+        case TXmlClass::ProcessingInstruction:
+            destroy(static_cast<TXmlProcessingInstruction*>(dead));
+            break;
+        case TXmlClass::Document:
+            destroy(static_cast<TXmlDocument*>(dead));
+            break;
+        default:
+            break;
+        }
     };
-    switch (dead->Class()) {
-    case TXmlClass::Element:
-        destroy(static_cast<TXmlElement*>(dead));
-        break;
-    case TXmlClass::Text:
-        destroy(static_cast<TXmlText*>(dead));
-        break;
-    case TXmlClass::CDATASection:
-        destroy(static_cast<TXmlCDATASection*>(dead));
-        break;
-    case TXmlClass::Comment:
-        destroy(static_cast<TXmlComment*>(dead));
-        break;
-    case TXmlClass::ProcessingInstruction:
-        destroy(static_cast<TXmlProcessingInstruction*>(dead));
-        break;
-    case TXmlClass::Document:
-        destroy(static_cast<TXmlDocument*>(dead));
-        break;
-    default:
-        break;
-    }
-}
 
-void TXmlBase::Destroy() const noexcept {
-    switch (class_) {
+    switch (TXmlObjects::Class(*this)) {
     case TXmlClass::NameTable:
         delete static_cast<const TXmlNameTable*>(this);
         return;
     case TXmlClass::NodeList: {
         auto* list = const_cast<TXmlNodeList*>(static_cast<const TXmlNodeList*>(this));
-        TXmlHeap* heap = list->HeapOf();
+        TXmlHeap* heap = list->Heap();
         list->~TXmlNodeList();
         if (heap)
             heap->Free(list, sizeof(TXmlNodeList));
@@ -67,29 +69,29 @@ void TXmlBase::Destroy() const noexcept {
     default:
         break;
     }
-    auto* node = const_cast<TXmlNode*>(static_cast<const TXmlNode*>(this));
+    auto* node = const_cast<IXmlNode*>(static_cast<const IXmlNode*>(this));
     // A node without a child list releases no node as it goes: it needs no
     // place in the queue (most nodes of a freed tree are such leaves).
-    if (tDestroying && !node->ExistingChildList()) {
-        DestroyNode(node);
+    if (tDestroying && !ChildrenOf(*node)) {
+        destroyNode(node);
         return;
     }
-    node->parent_ = tDeadNodes;
+    TXmlNodeState::Parent(*node) = tDeadNodes;
     tDeadNodes = node;
     if (tDestroying)
         return;
     // The heap outlives the run, which ends by giving back what it freed.
-    TXmlHeap& heap = node->Heap();
+    TXmlHeap& heap = HeapOf(*node);
     heap.Pin();
     tDestroying = true;
     while (tDeadNodes) {
-        TXmlNode* dead = tDeadNodes;
-        tDeadNodes = dead->parent_;
+        IXmlNode* dead = tDeadNodes;
+        tDeadNodes = ParentOf(*dead);
         // The next node is read as soon as this one is done: ask for it now.
         if (tDeadNodes)
             __builtin_prefetch(tDeadNodes);
-        dead->parent_ = nullptr;
-        DestroyNode(dead);
+        TXmlNodeState::Parent(*dead) = nullptr;
+        destroyNode(dead);
     }
     tDestroying = false;
     heap.Unpin();

@@ -1,3 +1,4 @@
+// The name table: interning, the fixed names, clearing and reloading names.
 #include "xml/internal/name_table.h"
 
 #include "runtime/exception.h"
@@ -44,13 +45,15 @@ std::uint32_t NameHash(std::string_view name) noexcept {
     return h;
 }
 
+IXmlNameTable::IXmlNameTable() noexcept
+    : IXmlBase(static_cast<std::uint8_t>(TXmlClass::NameTable)) {}
+
 Ref<TXmlNameTable> TXmlNameTable::Create(std::uint32_t bucketCount) {
     return Ref<TXmlNameTable>(new TXmlNameTable(bucketCount));
 }
 
 TXmlNameTable::TXmlNameTable(std::uint32_t bucketCount)
-    : TXmlBase(TXmlClass::NameTable), buckets_(bucketCount ? bucketCount : 1),
-      byText_(kInitialSlots, TextSlot{nullptr, 0, 0}),
+    : buckets_(bucketCount ? bucketCount : 1), byText_(kInitialSlots, TextSlot{nullptr, 0, 0}),
       // The text index must not be predictable from the names alone, or a
       // document could be crafted whose names all land in one probe chain.
       seed_(Mix(reinterpret_cast<std::uintptr_t>(this) ^ 0x9e3779b97f4a7c15ULL)) {
@@ -93,19 +96,20 @@ TXmlNameTable::TextSlot* TXmlNameTable::Find(std::string_view name, std::uint64_
     }
 }
 
-XmlNameId TXmlNameTable::NameToId(std::string_view name) {
+XmlNameId IXmlNameTable::NameToId(std::string_view name) {
+    TXmlNameTable& self = TableOf(*this);
     if (name.empty())
         return nullptr;
-    const std::uint64_t strong = StrongHash(name);
-    TextSlot* known = Find(name, strong);
-    if (known && known->generation == generation_)
+    const std::uint64_t strong = self.StrongHash(name);
+    TXmlNameTable::TextSlot* known = self.Find(name, strong);
+    if (known && known->generation == self.generation_)
         return known->entry;
 
     // Reserve everything first so that a failure leaves the table unchanged.
-    if (!known && (records_ + 1) * 4 > byText_.size() * 3)
-        GrowIndexes();
+    if (!known && (self.records_ + 1) * 4 > self.byText_.size() * 3)
+        self.GrowIndexes();
     const std::uint32_t hash = known ? known->entry->hash : NameHash(name);
-    std::vector<XmlNameId>& bucket = buckets_[hash % buckets_.size()];
+    std::vector<XmlNameId>& bucket = self.buckets_[hash % self.buckets_.size()];
     if (bucket.size() == bucket.capacity())
         bucket.reserve(bucket.size() < 4 ? 4
                                          : bucket.size() * 2); // exact reserves would copy per name
@@ -113,16 +117,20 @@ XmlNameId TXmlNameTable::NameToId(std::string_view name) {
     if (known) {
         // A name of an earlier generation comes back with its old record.
         entry = known->entry;
-        known->generation = generation_;
+        known->generation = self.generation_;
     } else {
-        entry = NewEntry(name, hash);
-        IndexByText({entry, strong, generation_});
+        entry = self.NewEntry(name, hash);
+        self.IndexByText({entry, strong, self.generation_});
     }
     bucket.push_back(entry);
-    if (!byHash_.empty())
-        IndexByHash(entry, hash);
-    ++count_;
+    if (!self.byHash_.empty())
+        self.IndexByHash(entry, hash);
+    ++self.count_;
     return entry;
+}
+
+std::string IXmlNameTable::IdToName(XmlNameId id) const {
+    return std::string(NameView(id));
 }
 
 const TXmlNameEntry* TXmlNameTable::NewEntry(std::string_view name, std::uint32_t hash) {

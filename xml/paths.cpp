@@ -1,7 +1,7 @@
-// IXmlNode: paths, searches and values by name.
+// Paths ("a\\b\\c"), searches and values by name.
 #include "runtime/codepage.h"
 #include "runtime/exception.h"
-#include "xml/internal/iface_util.h"
+#include "xml/internal/node.h"
 
 #include <vector>
 
@@ -27,26 +27,6 @@ bool SplitPath(std::string_view path, std::string_view& step, std::string_view& 
     return true;
 }
 
-// The node whose children the last step of `path` is looked up in, and that
-// last step; null when an earlier step finds nothing. Steps are walked in a
-// loop: a path is input, and may have any number of them.
-TXmlNode* WalkToLastStep(TXmlNode& node, std::string_view& path) {
-    TXmlNode* current = &node;
-    std::string_view step;
-    std::string_view rest;
-    while (!IsSimpleName(path)) {
-        if (!SplitPath(path, step, rest) || !IsSimpleName(step))
-            NotSupported();
-        current = current->FindChildElementById(current->NameTable().NameToId(step));
-        if (!current)
-            return nullptr;
-        path = rest;
-    }
-    return current;
-}
-
-} // namespace
-
 bool IsSimpleName(std::string_view text) noexcept {
     if (text.empty())
         return false;
@@ -59,38 +39,59 @@ bool IsSimpleName(std::string_view text) noexcept {
     return true;
 }
 
-TXmlNode* FindNodeByPath(TXmlNode& node, std::string_view path) {
-    TXmlNode* parent = WalkToLastStep(node, path);
-    return parent ? parent->FindChildElementById(parent->NameTable().NameToId(path)) : nullptr;
+// The node whose children the last step of `path` is looked up in, and that
+// last step; null when an earlier step finds nothing. Steps are walked in a
+// loop: a path is input, and may have any number of them.
+const IXmlNode* WalkToLastStep(const IXmlNode& node, std::string_view& path) {
+    const IXmlNode* current = &node;
+    std::string_view step;
+    std::string_view rest;
+    while (!IsSimpleName(path)) {
+        if (!SplitPath(path, step, rest) || !IsSimpleName(step))
+            NotSupported();
+        current = FindChildElementById(*current, TableOf(*current).NameToId(step));
+        if (!current)
+            return nullptr;
+        path = rest;
+    }
+    return current;
 }
 
-Ref<IXmlNodeList> IXmlNode::FindAllByPath(std::string_view path) {
-    TXmlNode* parent = WalkToLastStep(Self(this), path);
+// The node at the path below `node` (first child element per step), or
+// null.
+IXmlNode* FindNodeByPath(const IXmlNode& node, std::string_view path) {
+    const IXmlNode* parent = WalkToLastStep(node, path);
+    return parent ? FindChildElementById(*parent, TableOf(*parent).NameToId(path)) : nullptr;
+}
+
+} // namespace
+
+Ref<IXmlNodeList> IXmlNode::FindAllByPath(std::string_view path) const {
+    const IXmlNode* parent = WalkToLastStep(*this, path);
     if (!parent)
         return nullptr;
-    const XmlNameId id = parent->NameTable().NameToId(path);
+    const XmlNameId id = TableOf(*parent).NameToId(path);
     Ref<TXmlNodeList> found = TXmlNodeList::CreateSelection();
-    if (const TXmlNodeList* children = parent->ExistingChildList())
-        for (TXmlNode* child : children->Items())
-            if (child->IsElement() && child->NameId() == id)
+    if (const TXmlNodeList* children = ChildrenOf(*parent))
+        for (IXmlNode* child : children->Items())
+            if (IsElement(*child) && AsElement(*child).Name() == id)
                 found->InsertItem(child);
     return found;
 }
 
-Ref<IXmlNode> IXmlNode::FindByPath(std::string_view path) {
-    return NodeRef(FindNodeByPath(Self(this), path));
+Ref<IXmlNode> IXmlNode::FindByPath(std::string_view path) const {
+    return NodeRef(FindNodeByPath(*this, path));
 }
 
-std::string IXmlNode::PathText() {
+std::string IXmlNode::PathText() const {
     // Names are gathered upward, then joined once: prepending level by level
     // would cost the square of the depth.
-    const TXmlNode& self = Self(this);
-    if (!self.Parent())
+    if (!parent_)
         return std::string();
-    std::vector<std::string_view> names{self.NameView()};
+    std::vector<std::string_view> names{NameView(NameId())};
     std::size_t length = names.back().size();
-    for (const TXmlNode* p = self.Parent(); p && !p->IsDocument(); p = p->Parent()) {
-        names.push_back(p->NameView());
+    for (const IXmlNode* p = parent_; p && !IsDocument(*p); p = ParentOf(*p)) {
+        names.push_back(NameView(p->NameId()));
         length += names.back().size() + 1;
     }
     std::string result;
@@ -105,17 +106,16 @@ std::string IXmlNode::PathText() {
 
 Ref<IXmlElement> IXmlNode::FindElementByAttr(std::string_view elementName,
                                              std::string_view attributeName,
-                                             const rt::Variant& value) {
-    TXmlNode& self = Self(this);
-    const TXmlNodeList* children = self.ExistingChildList();
+                                             const rt::Variant& value) const {
+    const TXmlNodeList* children = ChildrenOf(*this);
     if (!children)
         return nullptr;
-    const XmlNameId elementId = self.NameTable().NameToId(elementName);
-    const XmlNameId attributeId = self.NameTable().NameToId(attributeName);
-    for (TXmlNode* child : children->Items()) {
-        if (!child->IsElement() || child->NameId() != elementId)
+    const XmlNameId elementId = TableOf(*this).NameToId(elementName);
+    const XmlNameId attributeId = TableOf(*this).NameToId(attributeName);
+    for (IXmlNode* child : children->Items()) {
+        if (!IsElement(*child) || AsElement(*child).Name() != elementId)
             continue;
-        const TXmlAttrData* attribute = child->FindAttrEntry(attributeId);
+        const TXmlAttrData* attribute = AttributesOf(*child).Find(attributeId);
         if (!attribute)
             continue;
         try {
@@ -128,12 +128,12 @@ Ref<IXmlElement> IXmlNode::FindElementByAttr(std::string_view elementName,
     return nullptr;
 }
 
-rt::Variant IXmlNode::GetValueOf(std::string_view name) {
+rt::Variant IXmlNode::GetValueOf(std::string_view name) const {
     if (name.empty())
         return ReadNodeValue();
     if (name[0] == '@')
         return ReadVariantAttr(name.substr(1), rt::Variant::String(""));
-    if (TXmlNode* node = FindNodeByPath(Self(this), name))
+    if (const IXmlNode* node = FindNodeByPath(*this, name))
         return node->ReadNodeValue();
     return rt::Variant::String("");
 }
@@ -158,18 +158,18 @@ void IXmlNode::SetValueOf(std::string_view name, const rt::Variant& value) {
     if (!IsSimpleName(rest))
         NotSupported();
 
-    TXmlNode* node = &Self(this);
+    IXmlNode* node = this;
     Ref<TXmlElement> added;
     rest = name;
     for (;;) {
         const bool more = SplitPath(rest, step, rest);
         if (!more)
             step = rest;
-        const XmlNameId id = node->NameTable().NameToId(step);
-        TXmlNode* next = node->FindChildElementById(id);
+        const XmlNameId id = TableOf(*node).NameToId(step);
+        IXmlNode* next = FindChildElementById(*node, id);
         if (!next) {
-            added = TXmlElement::Create(&node->NameTable(), id);
-            next = node->AppendChild(added.get());
+            added = TXmlElement::Create(&TableOf(*node), id);
+            next = AppendChild(*node, added.get());
         }
         node = next;
         if (!more)

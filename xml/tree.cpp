@@ -1,7 +1,8 @@
-// The node classes: construction, identity, tree links, copying and moving
-// between name tables.
+// Nodes: construction, identity, tree links, children by name, narrowing,
+// and copies within and between name tables.
+#include "runtime/exception.h"
+#include "runtime/format.h"
 #include "xml/internal/node.h"
-
 #include "xml/xml_library.h"
 
 #include <utility>
@@ -23,7 +24,7 @@ Ref<T> MakeNode(TXmlNameTable* table, Construct construct) {
     TXmlHeap& heap = table->Heap();
     void* block = heap.Allocate(sizeof(T));
     try {
-        return TXmlBase::FirstRef(construct(block, table));
+        return TXmlObjects::FirstRef(construct(block, table));
     } catch (...) {
         heap.Free(block, sizeof(T));
         throw;
@@ -32,15 +33,16 @@ Ref<T> MakeNode(TXmlNameTable* table, Construct construct) {
 
 } // namespace
 
-TXmlNode::TXmlNode(TXmlClass cls, TXmlNameTable* table) : TXmlBase(cls), heap_(&table->Heap()) {}
-
-TXmlNode::~TXmlNode() {
+IXmlNode::~IXmlNode() {
     // A client may still hold the child list: it keeps the children, but
     // neither it nor they may point at this node any more. A list only this
     // node holds goes with it, and unlinks its children as it releases them.
-    if (children_ && children_->RefCount() > 1)
-        children_->Orphan();
-    attrs_.Release();
+    if (children_) {
+        if (RefCountOf(*children_) > 1)
+            children_->Orphan();
+        TXmlObjects::Drop(*children_);
+    }
+    AttributesOf(*this).Release();
 }
 
 Ref<TXmlElement> TXmlElement::Create(TXmlNameTable* table, XmlNameId name) {
@@ -69,7 +71,7 @@ void TXmlText::SetString(std::string_view text) {
         SetValue(rt::Variant::String(text));
         return;
     }
-    char* data = Heap().CopyOf(text);
+    char* data = HeapOf(*this).CopyOf(text);
     DropValue();
     heapString_ = THeapString{data, text.size()};
     classBits_ = kHeapString;
@@ -77,7 +79,7 @@ void TXmlText::SetString(std::string_view text) {
 
 void TXmlText::DropValue() noexcept {
     if (HoldsHeapString()) {
-        Heap().Free(heapString_.data, heapString_.length);
+        HeapOf(*this).Free(heapString_.data, heapString_.length);
         classBits_ = 0;
     } else {
         value_.~Variant();
@@ -134,142 +136,270 @@ TXmlProcessingInstruction::Create(TXmlNameTable* table, XmlNameId target, std::s
 }
 
 TXmlDocument::TXmlDocument(TXmlNameTable* table)
-    : TXmlNode(TXmlClass::Document, table), keepWhitespace_(GetDefaultKeepWhitespace()) {}
+    : IXmlDocument(table->Heap()), keepWhitespace_(GetDefaultKeepWhitespace()) {}
 
 Ref<TXmlDocument> TXmlDocument::Create(TXmlNameTable* table) {
     return MakeNode<TXmlDocument>(
         table, [&](void* block, TXmlNameTable* t) { return new (block) TXmlDocument(t); });
 }
 
-TXmlElement* TXmlDocument::DocumentElement() const noexcept {
-    if (const TXmlNodeList* list = ExistingChildList())
-        for (TXmlNode* child : list->Items())
-            if (child->IsElement())
-                return &AsElement(*child);
-    return nullptr;
-}
-
 // ---- Identity -----------------------------------------------------------------
 
-std::int32_t TXmlNode::NodeKind() const noexcept {
-    switch (Class()) {
-    case TXmlClass::Element:
-        return kElementNode;
-    case TXmlClass::Text:
-        return kTextNode;
-    case TXmlClass::CDATASection:
-        return kCDATASectionNode;
-    case TXmlClass::ProcessingInstruction:
-        return kInstructionNode;
-    case TXmlClass::Comment:
-        return kCommentNode;
-    case TXmlClass::Document:
-        return kDocumentNode;
-    default:
-        return kOtherNode;
-    }
+Ref<IXmlNameTable> IXmlNode::NodeNameTable() const {
+    return Ref<IXmlNameTable>(&TableOf(*this));
 }
 
-XmlNameId TXmlNode::NameId() const noexcept {
-    switch (Class()) {
+std::string IXmlNode::NameText() const {
+    return std::string(NameView(NameId()));
+}
+
+XmlNameId IXmlNode::NameId() const {
+    switch (ClassOf(*this)) {
     case TXmlClass::Element:
-        return AsElement(*this).name_;
+        return AsElement(*this).Name();
     case TXmlClass::ProcessingInstruction:
-        return AsInstruction(*this).target_;
+        return AsInstruction(*this).Target();
     case TXmlClass::Text:
-        return NameTable().TextId();
+        return TableOf(*this).TextId();
     case TXmlClass::CDATASection:
-        return NameTable().CDATASectionId();
+        return TableOf(*this).CDATASectionId();
     case TXmlClass::Comment:
-        return NameTable().CommentId();
+        return TableOf(*this).CommentId();
     case TXmlClass::Document:
-        return NameTable().DocumentId();
+        return TableOf(*this).DocumentId();
     default:
         return nullptr;
     }
 }
 
-void TXmlNode::AssignNameId(XmlNameId id) noexcept {
-    XmlNameId* name = IsElement()       ? &AsElement(*this).name_
-                      : IsInstruction() ? &AsInstruction(*this).target_
-                                        : nullptr;
+void AssignNameId(IXmlNode& node, XmlNameId id) noexcept {
+    XmlNameId* name = IsElement(node)       ? &AsElement(node).name_
+                      : IsInstruction(node) ? &AsInstruction(node).target_
+                                            : nullptr;
     if (!name)
         return;
     UseName(id);
     UnuseName(std::exchange(*name, id));
 }
 
-IXmlNode& TXmlNode::Interface() noexcept {
-    switch (Class()) {
-    case TXmlClass::Element:
-        return static_cast<TXmlElement&>(*this);
-    case TXmlClass::Text:
-        return static_cast<TXmlText&>(*this);
-    case TXmlClass::CDATASection:
-        return static_cast<TXmlCDATASection&>(*this);
-    case TXmlClass::Comment:
-        return static_cast<TXmlComment&>(*this);
-    case TXmlClass::ProcessingInstruction:
-        return static_cast<TXmlProcessingInstruction&>(*this);
-    default:
-        return static_cast<TXmlDocument&>(*this);
-    }
-}
-
 // ---- Tree ---------------------------------------------------------------------
 
-TXmlDocument* TXmlNode::OwnerDocumentObject() const noexcept {
-    for (const TXmlNode* n = this; n; n = n->parent_)
-        if (n->IsDocument())
-            return &AsDocument(const_cast<TXmlNode&>(*n));
+Ref<IXmlNode> IXmlNode::Parent() const {
+    return NodeRef(parent_);
+}
+
+Ref<IXmlDocument> IXmlNode::Document() const {
+    return Ref<IXmlDocument>(OwnerDocumentOf(*this));
+}
+
+Ref<IXmlNodeList> IXmlNode::ChildList() {
+    return Ref<IXmlNodeList>(&ObtainChildren(*this));
+}
+
+TXmlDocument* OwnerDocumentOf(const IXmlNode& node) noexcept {
+    for (const IXmlNode* n = &node; n; n = ParentOf(*n))
+        if (IsDocument(*n))
+            return &AsDocument(const_cast<IXmlNode&>(*n));
     return nullptr;
 }
 
-std::int32_t TXmlNode::NestingDepth() const noexcept {
+std::int32_t NestingDepth(const IXmlNode& node) noexcept {
     std::int32_t depth = 0;
-    for (const TXmlNode* p = parent_; p && !p->IsDocument(); p = p->parent_)
+    for (const IXmlNode* p = ParentOf(node); p && !IsDocument(*p); p = ParentOf(*p))
         ++depth;
     return depth;
 }
 
-bool TXmlNode::KeepsWhitespace() const noexcept {
-    const TXmlDocument* document = OwnerDocumentObject();
-    return document ? document->KeepWhitespace() : GetDefaultKeepWhitespace();
+bool KeepsWhitespace(const IXmlNode& node) noexcept {
+    const TXmlDocument* document = OwnerDocumentOf(node);
+    return document ? document->GetKeepWhitespace() : GetDefaultKeepWhitespace();
 }
 
-void TXmlNode::MakeChildList() {
-    children_ = TXmlNodeList::CreateChildList(*this);
+TXmlNodeList& ObtainChildren(IXmlNode& node) {
+    TXmlNodeList*& children = TXmlNodeState::Children(node);
+    if (!children)
+        children = TXmlNodeList::CreateChildList(node).Detach();
+    return *children;
 }
 
-std::int32_t TXmlNode::ChildCount() const noexcept {
-    return children_ ? children_->ItemCount() : 0;
-}
-
-TXmlNode* TXmlNode::FindChildById(XmlNameId id) const noexcept {
-    if (children_)
-        for (TXmlNode* child : children_->Items())
+IXmlNode* FindChildById(const IXmlNode& node, XmlNameId id) noexcept {
+    if (const TXmlNodeList* children = ChildrenOf(node))
+        for (IXmlNode* child : children->Items())
             if (child->NameId() == id)
                 return child;
     return nullptr;
 }
 
-TXmlElement* TXmlNode::FindChildElementById(XmlNameId id) const noexcept {
-    if (children_)
-        for (TXmlNode* child : children_->Items())
-            if (child->IsElement() && AsElement(*child).name_ == id)
+TXmlElement* FindChildElementById(const IXmlNode& node, XmlNameId id) noexcept {
+    if (const TXmlNodeList* children = ChildrenOf(node))
+        for (IXmlNode* child : children->Items())
+            if (IsElement(*child) && AsElement(*child).Name() == id)
                 return &AsElement(*child);
     return nullptr;
 }
 
-void TXmlNode::ClearChildren() noexcept {
+IXmlNode* AppendChild(IXmlNode& node, IXmlNode* child) {
+    if (!child)
+        return nullptr;
+    return ObtainChildren(node).InsertItem(child, -1);
+}
+
+void IXmlNode::AttachChild(const Ref<IXmlNode>& node) {
+    AppendChild(*this, node.get());
+}
+
+void IXmlNode::AttachChildBefore(const Ref<IXmlNode>& node, const Ref<IXmlNode>& before) {
+    if (!node)
+        return;
+    TXmlNodeList& list = ObtainChildren(*this);
+    const std::int32_t index = before ? list.IndexOfItem(before.get()) : -1;
+    list.InsertItem(node.get(), index);
+}
+
+void IXmlNode::SubstituteChild(const Ref<IXmlNode>& node, const Ref<IXmlNode>& old) {
+    TXmlNodeList* list = ChildrenOf(*this);
+    if (!node || !list)
+        return;
+    const std::int32_t index = list->IndexOfItem(old.get());
+    if (index >= 0)
+        list->ReplaceItem(index, node.get());
+}
+
+std::int32_t IXmlNode::DetachChild(const Ref<IXmlNode>& child) {
+    TXmlNodeList* list = ChildrenOf(*this);
+    return list ? list->RemoveItem(child.get()) : -1;
+}
+
+void IXmlNode::SwapChildren(const Ref<IXmlNode>& a, const Ref<IXmlNode>& b) {
+    TXmlNodeList* list = ChildrenOf(*this);
+    if (!list)
+        return;
+    const std::int32_t i = list->IndexOfItem(a.get());
+    const std::int32_t j = list->IndexOfItem(b.get());
+    if (i >= 0 && j >= 0)
+        list->SwapItems(i, j);
+}
+
+Ref<IXmlElement> IXmlNode::AddElementById(XmlNameId id) {
+    Ref<TXmlElement> element = TXmlElement::Create(&TableOf(*this), id);
+    AppendChild(*this, element.get());
+    return element;
+}
+
+Ref<IXmlElement> IXmlNode::AddElement(std::string_view name) {
+    return AddElementById(TableOf(*this).NameToId(name));
+}
+
+Ref<IXmlText> IXmlNode::AddTextNode(std::string_view text) {
+    Ref<TXmlText> node = TXmlText::Create(&TableOf(*this), rt::Variant::String(text));
+    AppendChild(*this, node.get());
+    return node;
+}
+
+Ref<IXmlCDATASection> IXmlNode::AddCDATASection(std::string_view text) {
+    Ref<TXmlCDATASection> node = TXmlCDATASection::Create(&TableOf(*this), text);
+    AppendChild(*this, node.get());
+    return node;
+}
+
+Ref<IXmlComment> IXmlNode::AddCommentNode(std::string_view text) {
+    Ref<TXmlComment> node = TXmlComment::Create(&TableOf(*this), text);
+    AppendChild(*this, node.get());
+    return node;
+}
+
+Ref<IXmlProcessingInstruction> IXmlNode::AddInstructionById(XmlNameId target,
+                                                            std::string_view data) {
+    Ref<TXmlProcessingInstruction> node =
+        TXmlProcessingInstruction::Create(&TableOf(*this), target, data);
+    AppendChild(*this, node.get());
+    return node;
+}
+
+Ref<IXmlProcessingInstruction> IXmlNode::AddInstruction(std::string_view target,
+                                                        std::string_view data) {
+    return AddInstructionById(TableOf(*this).NameToId(target), data);
+}
+
+void IXmlNode::ClearChildren() {
     if (children_)
         children_->ClearItems();
 }
 
-TXmlNode* TXmlNode::AppendChild(TXmlNode* node) {
-    if (!node)
+// ---- Children by name -----------------------------------------------------------
+
+std::string IXmlNode::ReadChildText(std::string_view name, std::string_view defaultText) const {
+    return ReadChildTextById(TableOf(*this).NameToId(name), defaultText);
+}
+
+std::string IXmlNode::ReadChildTextById(XmlNameId id, std::string_view defaultText) const {
+    const IXmlNode* child = FindChildById(*this, id);
+    return child ? child->ReadText() : std::string(defaultText);
+}
+
+void IXmlNode::WriteChildText(std::string_view name, std::string_view text) {
+    WriteChildTextById(TableOf(*this).NameToId(name), text);
+}
+
+void IXmlNode::WriteChildTextById(XmlNameId id, std::string_view text) {
+    if (IXmlNode* child = FindChildById(*this, id))
+        child->WriteText(text);
+    else
+        AddElementById(id)->WriteText(text);
+}
+
+Ref<IXmlNode> IXmlNode::GetChildStrictById(XmlNameId id) const {
+    IXmlNode* child = FindChildById(*this, id);
+    if (!child)
+        rt::Raise<rt::Exception>("Error: Child node \"%s\" not found", {NameView(id)});
+    return NodeRef(child);
+}
+
+Ref<IXmlNode> IXmlNode::GetChildStrict(std::string_view name) const {
+    return GetChildStrictById(TableOf(*this).NameToId(name));
+}
+
+Ref<IXmlNode> IXmlNode::GetOrAddChildById(XmlNameId id) {
+    if (IXmlNode* child = FindChildById(*this, id))
+        return NodeRef(child);
+    return AddElementById(id);
+}
+
+Ref<IXmlNode> IXmlNode::GetOrAddChild(std::string_view name) {
+    return GetOrAddChildById(TableOf(*this).NameToId(name));
+}
+
+// ---- Narrowing ------------------------------------------------------------------
+
+namespace {
+
+template <class T>
+Ref<T> Narrowed(const IXmlNode& node, std::int32_t kind) noexcept {
+    if (node.NodeKind() != kind)
         return nullptr;
-    return ObtainChildList().InsertItem(node, -1);
+    return Ref<T>(static_cast<T*>(const_cast<IXmlNode*>(&node)));
+}
+
+} // namespace
+
+Ref<IXmlElement> IXmlNode::ToElement() const {
+    return Narrowed<IXmlElement>(*this, kElementNode);
+}
+
+Ref<IXmlText> IXmlNode::ToText() const {
+    return Narrowed<IXmlText>(*this, kTextNode);
+}
+
+Ref<IXmlCDATASection> IXmlNode::ToCDATASection() const {
+    return Narrowed<IXmlCDATASection>(*this, kCDATASectionNode);
+}
+
+Ref<IXmlComment> IXmlNode::ToComment() const {
+    return Narrowed<IXmlComment>(*this, kCommentNode);
+}
+
+Ref<IXmlProcessingInstruction> IXmlNode::ToInstruction() const {
+    return Narrowed<IXmlProcessingInstruction>(*this, kInstructionNode);
 }
 
 // ---- Copies -------------------------------------------------------------------
@@ -277,17 +407,17 @@ TXmlNode* TXmlNode::AppendChild(TXmlNode* node) {
 namespace {
 
 // A copy of the node itself, without children, in `table`.
-Ref<TXmlNode> CopyOne(const TXmlNode& node, TXmlNameTable& table) {
-    const bool sameTable = &table == &node.NameTable();
+Ref<IXmlNode> CopyOne(const IXmlNode& node, TXmlNameTable& table) {
+    const bool sameTable = &table == &TableOf(node);
     const auto rename = [&](XmlNameId id) { return sameTable ? id : table.NameToId(NameView(id)); };
-    switch (node.Class()) {
+    switch (ClassOf(node)) {
     case TXmlClass::Element: {
         const TXmlElement& source = AsElement(node);
-        Ref<TXmlElement> copy = TXmlElement::Create(&table, rename(source.NameId()));
+        Ref<TXmlElement> copy = TXmlElement::Create(&table, rename(source.Name()));
         copy->SetStoredValue(source.StoredValue());
-        copy->CopyAttributes(source);
+        AttributesOf(*copy).AssignFrom(HeapOf(*copy), AttributesOf(source));
         if (!sameTable)
-            copy->RenameAttributes(rename);
+            AttributesOf(*copy).RenameAll(rename);
         return copy;
     }
     case TXmlClass::Text:
@@ -310,34 +440,38 @@ Ref<TXmlNode> CopyOne(const TXmlNode& node, TXmlNameTable& table) {
     }
 }
 
-bool CopiesChildren(const TXmlNode& node) noexcept {
-    return node.IsElement() || node.IsDocument();
+bool CopiesChildren(const IXmlNode& node) noexcept {
+    return IsElement(node) || IsDocument(node);
 }
 
 } // namespace
 
-Ref<TXmlNode> TXmlNode::DuplicateInto(TXmlNameTable& table, bool deep) const {
-    Ref<TXmlNode> root = CopyOne(*this, table);
-    if (!deep || !CopiesChildren(*this))
+Ref<IXmlNode> DuplicateInto(const IXmlNode& node, TXmlNameTable& table, bool deep) {
+    Ref<IXmlNode> root = CopyOne(node, table);
+    if (!deep || !CopiesChildren(node))
         return root;
     // Pairs of (original, copy) whose children are still to be copied.
-    std::vector<std::pair<const TXmlNode*, TXmlNode*>> pending{{this, root.get()}};
+    std::vector<std::pair<const IXmlNode*, IXmlNode*>> pending{{&node, root.get()}};
     while (!pending.empty()) {
         auto [source, target] = pending.back();
         pending.pop_back();
-        const TXmlNodeList* children = source->ExistingChildList();
+        const TXmlNodeList* children = ChildrenOf(*source);
         if (!children || children->ItemCount() == 0)
             continue;
-        TXmlNodeList& list = target->ObtainChildList();
+        TXmlNodeList& list = ObtainChildren(*target);
         list.Reserve(children->ItemCount());
-        for (const TXmlNode* child : children->Items()) {
-            Ref<TXmlNode> copy = CopyOne(*child, table);
-            TXmlNode* added = list.InsertItem(copy.get(), -1);
+        for (const IXmlNode* child : children->Items()) {
+            Ref<IXmlNode> copy = CopyOne(*child, table);
+            IXmlNode* added = list.InsertItem(copy.get(), -1);
             if (CopiesChildren(*child))
                 pending.emplace_back(child, added);
         }
     }
     return root;
+}
+
+Ref<IXmlNode> IXmlNode::Duplicate(bool deep) const {
+    return DuplicateInto(*this, TableOf(*this), deep);
 }
 
 } // namespace ruz

@@ -1,6 +1,7 @@
-// The interfaces of the XML document model. Clients hold objects only through
-// Ref<interface>; every operation below runs on the caller's thread, and one
-// tree (with its name table) is used by one thread at a time. Strings are
+// The classes of the XML document model. Clients hold objects only through
+// Ref<class>, and each class is the object itself (its state is private).
+// Every operation below runs on the caller's thread, and one tree (with its
+// name table) is used by one thread at a time. Strings are
 // 8-bit text in the process code page. Names given as text are interned in
 // the node's name table first, so looking a name up also adds it.
 //
@@ -18,6 +19,7 @@
 #include "xml/xml_ref.h"
 #include "xml/xml_types.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,7 +27,6 @@
 
 namespace ruz {
 
-class TXmlBase;
 class IXmlNameTable;
 class IXmlElement;
 class IXmlText;
@@ -34,26 +35,51 @@ class IXmlComment;
 class IXmlProcessingInstruction;
 class IXmlDocument;
 
-/// Common base: reference counting (through Ref only) and the object behind.
+// The library's own parts of an object, opaque here.
+class TXmlHeap;
+class TXmlNodeList;
+struct TXmlAttrBlock;
+
+/// Common base: reference counting (through Ref only).
 class IXmlBase {
 public:
     IXmlBase(const IXmlBase&) = delete;
     IXmlBase& operator=(const IXmlBase&) = delete;
 
-    /// The library object that implements this interface. An interface is
-    /// an empty base at the start of its object, so this is no call at all.
-    TXmlBase* BaseObject() noexcept;
+    /// The object that implements this interface: the interface is the
+    /// object itself.
+    IXmlBase* BaseObject() noexcept { return this; }
+    const IXmlBase* BaseObject() const noexcept { return this; }
 
 protected:
-    IXmlBase() = default;
+    /// A new object has no reference; the first Ref takes one.
+    explicit IXmlBase(std::uint8_t objectClass) noexcept : class_(objectClass) {}
     ~IXmlBase() = default;
+
+    /// The class of the object: a node's kind code, or a code above them.
+    std::uint8_t ObjectClass() const noexcept { return class_; }
+
+    /// Free for the concrete class's own use (it fills what would be padding).
+    std::uint8_t classBits_ = 0;
 
 private:
     template <class T>
     friend class Ref;
+    friend struct TXmlObjects;
 
-    void InterfaceRetain() noexcept;
-    void InterfaceRelease() noexcept;
+    void AddRef() const noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
+    void Release() const noexcept {
+        // A count of one is the caller's own reference, and no one can take
+        // another from it meanwhile: the object goes without an atomic
+        // write (most nodes of a freed tree are held by their list alone).
+        if (refs_.load(std::memory_order_acquire) == 1 ||
+            refs_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            Destroy();
+    }
+    void Destroy() const noexcept;
+
+    mutable std::atomic<std::int32_t> refs_{0};
+    const std::uint8_t class_;
 };
 
 /// The interned names of one or more documents. An id stays valid while its
@@ -65,59 +91,71 @@ public:
     /// Interns the name when new; "" gives the null id and is not interned.
     XmlNameId NameToId(std::string_view name);
     /// The null id gives "".
-    std::string IdToName(XmlNameId id);
+    std::string IdToName(XmlNameId id) const;
 
 protected:
-    IXmlNameTable() = default;
+    IXmlNameTable() noexcept;
     ~IXmlNameTable() = default;
 };
 
 /// An ordered list of nodes: a node's children, or the result of a search.
 class IXmlNodeList : public IXmlBase {
 public:
-    std::int32_t ItemCount();
+    std::int32_t ItemCount() const noexcept { return count_; }
     /// Raises "Failed to get list item: Index %d out of range" outside
     /// 0 .. count-1.
-    Ref<IXmlNode> ItemAt(std::int32_t index);
+    Ref<IXmlNode> ItemAt(std::int32_t index) const;
     /// Does nothing when either index is out of range.
     void SwapItems(std::int32_t index1, std::int32_t index2);
     /// The items as text XML, one after the other.
-    std::string MarkupText();
+    std::string MarkupText() const;
 
 protected:
-    IXmlNodeList() = default;
+    IXmlNodeList() noexcept;
     ~IXmlNodeList() = default;
+
+    // The list's state, which the library's list class keeps.
+    std::int32_t count_ = 0;
+    std::int32_t capacity_ = 0;
+    union {
+        IXmlNode* owner_;      // a child list's node; not a reference
+        TXmlHeap* orphanHeap_; // a child list's heap once its node has gone
+    };
+    // Room for one item is the list's own slot: while the capacity is 0 or
+    // 1, the items are this slot.
+    IXmlNode* firstSlot_ = nullptr;
+    IXmlNode** items_ = &firstSlot_;
 };
 
 /// A node of a document tree. Every node kind supports every operation.
 class IXmlNode : public IXmlBase {
 public:
     // ---- Identity and content --------------------------------------------
-    Ref<IXmlNameTable> NodeNameTable();
-    std::string NameText();
+    Ref<IXmlNameTable> NodeNameTable() const;
+    std::string NameText() const;
     /// The element's name, the instruction's target, or the kind's fixed name
     /// ("#text", "#cdata-section", "#comment", "#document").
-    XmlNameId NameId();
+    XmlNameId NameId() const;
     /// kElementNode ... kDocumentNode.
-    std::int32_t NodeKind();
+    std::int32_t NodeKind() const noexcept { return ObjectClass(); }
     /// Elements and documents join their text and CDATA children with one
     /// blank; texts, CDATA and comments are trimmed unless the document keeps
     /// whitespace.
-    std::string ReadText();
+    std::string ReadText() const;
     /// Elements and documents lose all children; the text replaces them.
     void WriteText(std::string_view text);
-    std::int32_t ValueKind();
-    rt::Variant ReadNodeValue();
+    std::int32_t ValueKind() const;
+    rt::Variant ReadNodeValue() const;
     /// Elements and texts store the value as given; other kinds store its text.
     void WriteNodeValue(const rt::Variant& value);
-    std::string MarkupText();
+    std::string MarkupText() const;
     /// A copy in the same name table, without parent.
-    Ref<IXmlNode> Duplicate(bool deep);
+    Ref<IXmlNode> Duplicate(bool deep) const;
 
     // ---- Tree ---------------------------------------------------------------
-    Ref<IXmlNode> Parent();
+    Ref<IXmlNode> Parent() const;
     /// The document the node belongs to (itself for a document), or none.
-    Ref<IXmlDocument> Document();
+    Ref<IXmlDocument> Document() const;
     /// Created on first use.
     Ref<IXmlNodeList> ChildList();
     /// Appends the node; a node that has another parent or another name table,
@@ -145,14 +183,14 @@ public:
     Ref<IXmlProcessingInstruction> AddInstruction(std::string_view target, std::string_view data);
 
     // ---- Children by name (the first child of any kind with the name) -------
-    std::string ReadChildText(std::string_view name, std::string_view defaultText);
-    std::string ReadChildTextById(XmlNameId id, std::string_view defaultText);
+    std::string ReadChildText(std::string_view name, std::string_view defaultText) const;
+    std::string ReadChildTextById(XmlNameId id, std::string_view defaultText) const;
     /// Appends an element with the name first when there is no such child.
     void WriteChildText(std::string_view name, std::string_view text);
     void WriteChildTextById(XmlNameId id, std::string_view text);
     /// Raises "Error: Child node "%s" not found".
-    Ref<IXmlNode> GetChildStrictById(XmlNameId id);
-    Ref<IXmlNode> GetChildStrict(std::string_view name);
+    Ref<IXmlNode> GetChildStrictById(XmlNameId id) const;
+    Ref<IXmlNode> GetChildStrict(std::string_view name) const;
     /// Appends an element with the name when there is no such child.
     Ref<IXmlNode> GetOrAddChildById(XmlNameId id);
     Ref<IXmlNode> GetOrAddChild(std::string_view name);
@@ -162,98 +200,111 @@ public:
     /// Every child element matching the last step, in a new list; none when an
     /// earlier step is not found. Raises "This feature is not supported by
     /// VidozaDUR" for a step that is not a simple name.
-    Ref<IXmlNodeList> FindAllByPath(std::string_view path);
-    Ref<IXmlNode> FindByPath(std::string_view path);
+    Ref<IXmlNodeList> FindAllByPath(std::string_view path) const;
+    Ref<IXmlNode> FindByPath(std::string_view path) const;
     /// Names from below the document down to this node, joined by "\".
-    std::string PathText();
+    std::string PathText() const;
     /// The first child element with the name whose attribute equals `value`.
     Ref<IXmlElement> FindElementByAttr(std::string_view elementName, std::string_view attributeName,
-                                       const rt::Variant& value);
+                                       const rt::Variant& value) const;
 
     // ---- Attributes, in the order they were first set -----------------------
-    std::int32_t AttributeCount();
+    std::int32_t AttributeCount() const;
     /// `index` must lie in 0 .. count-1.
-    XmlNameId AttributeIdAt(std::int32_t index);
-    std::string AttributeNameAt(std::int32_t index);
+    XmlNameId AttributeIdAt(std::int32_t index) const;
+    std::string AttributeNameAt(std::int32_t index) const;
     void DropAttribute(std::string_view name);
     void DropAttributeById(XmlNameId id);
     void DropAllAttributes();
-    bool HasAttributeById(XmlNameId id);
-    bool HasAttribute(std::string_view name);
+    bool HasAttributeById(XmlNameId id) const;
+    bool HasAttribute(std::string_view name) const;
     /// kStringValueKind when the attribute does not exist.
-    std::int32_t AttributeKindById(XmlNameId id);
-    std::int32_t AttributeKind(std::string_view name);
+    std::int32_t AttributeKindById(XmlNameId id) const;
+    std::int32_t AttributeKind(std::string_view name) const;
 
     // Typed attributes. Readers give the default when the attribute is
     // missing; a value that does not convert raises the conversion's error.
-    rt::Variant ReadVariantAttrById(XmlNameId id, const rt::Variant& defaultValue);
-    rt::Variant ReadVariantAttr(std::string_view name, const rt::Variant& defaultValue);
+    rt::Variant ReadVariantAttrById(XmlNameId id, const rt::Variant& defaultValue) const;
+    rt::Variant ReadVariantAttr(std::string_view name, const rt::Variant& defaultValue) const;
     void WriteVariantAttrById(XmlNameId id, const rt::Variant& value);
     void WriteVariantAttr(std::string_view name, const rt::Variant& value);
     /// Raises "Attribute "%s" not assigned" when missing.
-    std::string ReadStringAttrStrictById(XmlNameId id);
-    std::string ReadStringAttrStrict(std::string_view name);
-    std::string ReadStringAttrById(XmlNameId id, std::string_view defaultText);
-    std::string ReadStringAttr(std::string_view name, std::string_view defaultText);
+    std::string ReadStringAttrStrictById(XmlNameId id) const;
+    std::string ReadStringAttrStrict(std::string_view name) const;
+    std::string ReadStringAttrById(XmlNameId id, std::string_view defaultText) const;
+    std::string ReadStringAttr(std::string_view name, std::string_view defaultText) const;
     void WriteStringAttrById(XmlNameId id, std::string_view value);
     void WriteStringAttr(std::string_view name, std::string_view value);
     /// The value's text, one byte per character.
-    std::vector<std::uint8_t> ReadBytesAttrById(XmlNameId id,
-                                                const std::vector<std::uint8_t>& defaultBytes);
+    std::vector<std::uint8_t>
+    ReadBytesAttrById(XmlNameId id, const std::vector<std::uint8_t>& defaultBytes) const;
     std::vector<std::uint8_t> ReadBytesAttr(std::string_view name,
-                                            const std::vector<std::uint8_t>& defaultBytes);
-    bool ReadBoolAttrById(XmlNameId id, bool defaultValue);
-    bool ReadBoolAttr(std::string_view name, bool defaultValue);
+                                            const std::vector<std::uint8_t>& defaultBytes) const;
+    bool ReadBoolAttrById(XmlNameId id, bool defaultValue) const;
+    bool ReadBoolAttr(std::string_view name, bool defaultValue) const;
     void WriteBoolAttrById(XmlNameId id, bool value);
     void WriteBoolAttr(std::string_view name, bool value);
-    std::int32_t ReadIntAttrById(XmlNameId id, std::int32_t defaultValue);
-    std::int32_t ReadIntAttr(std::string_view name, std::int32_t defaultValue);
+    std::int32_t ReadIntAttrById(XmlNameId id, std::int32_t defaultValue) const;
+    std::int32_t ReadIntAttr(std::string_view name, std::int32_t defaultValue) const;
     void WriteIntAttrById(XmlNameId id, std::int32_t value);
     void WriteIntAttr(std::string_view name, std::int32_t value);
     /// Text values are read in the form "2024-03-05T07:08:09".
-    double ReadDateTimeAttrById(XmlNameId id, double defaultValue);
-    double ReadDateTimeAttr(std::string_view name, double defaultValue);
+    double ReadDateTimeAttrById(XmlNameId id, double defaultValue) const;
+    double ReadDateTimeAttr(std::string_view name, double defaultValue) const;
     void WriteDateTimeAttrById(XmlNameId id, double value);
     void WriteDateTimeAttr(std::string_view name, double value);
-    double ReadFloatAttrById(XmlNameId id, double defaultValue);
-    double ReadFloatAttr(std::string_view name, double defaultValue);
+    double ReadFloatAttrById(XmlNameId id, double defaultValue) const;
+    double ReadFloatAttr(std::string_view name, double defaultValue) const;
     void WriteFloatAttrById(XmlNameId id, double value);
     void WriteFloatAttr(std::string_view name, double value);
     /// The value read as hexadecimal digits ("1F" is 31, "ffffffff" is -1).
-    std::int32_t ReadHexAttr(std::string_view name, std::int32_t defaultValue);
-    std::int32_t ReadHexAttrById(XmlNameId id, std::int32_t defaultValue);
+    std::int32_t ReadHexAttr(std::string_view name, std::int32_t defaultValue) const;
+    std::int32_t ReadHexAttrById(XmlNameId id, std::int32_t defaultValue) const;
     /// Upper-case hexadecimal text, left-padded with "0" to `digits`.
     void WriteHexAttr(std::string_view name, std::int32_t value, std::int32_t digits);
     void WriteHexAttrById(XmlNameId id, std::int32_t value, std::int32_t digits);
     /// The index of the allowed text equal to the value, ignoring case; raises
     /// "Incorrect value of the attribute ..." listing them when none is.
     std::int32_t ReadChoiceAttr(std::string_view name, const std::vector<std::string>& allowed,
-                                std::int32_t defaultIndex);
+                                std::int32_t defaultIndex) const;
     std::int32_t ReadChoiceAttrById(XmlNameId id, const std::vector<std::string>& allowed,
-                                    std::int32_t defaultIndex);
+                                    std::int32_t defaultIndex) const;
     /// As ReadChoiceAttr; raises "Attribute "%s" not found" when missing.
     std::int32_t ReadChoiceAttrStrict(std::string_view name,
-                                      const std::vector<std::string>& allowed);
-    std::int32_t ReadChoiceAttrStrictById(XmlNameId id, const std::vector<std::string>& allowed);
+                                      const std::vector<std::string>& allowed) const;
+    std::int32_t ReadChoiceAttrStrictById(XmlNameId id,
+                                          const std::vector<std::string>& allowed) const;
 
     // ---- Values by name ---------------------------------------------------------
     /// "" the node's own value; "@a" the attribute a ("" as text when
     /// missing); otherwise the value of the node at the path ("" as text when
     /// not found).
-    rt::Variant GetValueOf(std::string_view name);
+    rt::Variant GetValueOf(std::string_view name) const;
     /// As GetValueOf; a missing node at the path is created.
     void SetValueOf(std::string_view name, const rt::Variant& value);
 
     // ---- Narrowing (none when the node is of another kind) -------------------
-    Ref<IXmlElement> ToElement();
-    Ref<IXmlText> ToText();
-    Ref<IXmlCDATASection> ToCDATASection();
-    Ref<IXmlComment> ToComment();
-    Ref<IXmlProcessingInstruction> ToInstruction();
+    Ref<IXmlElement> ToElement() const;
+    Ref<IXmlText> ToText() const;
+    Ref<IXmlCDATASection> ToCDATASection() const;
+    Ref<IXmlComment> ToComment() const;
+    Ref<IXmlProcessingInstruction> ToInstruction() const;
 
 protected:
-    IXmlNode() = default;
-    ~IXmlNode() = default;
+    /// Placed in `heap`, the heap of the node's name table.
+    IXmlNode(std::int32_t kind, TXmlHeap& heap) noexcept
+        : IXmlBase(static_cast<std::uint8_t>(kind)), heap_(&heap) {}
+    ~IXmlNode();
+
+private:
+    // What every node has. The library reaches it through its own accessor;
+    // clients only through the operations above.
+    friend struct TXmlNodeState;
+
+    IXmlNode* parent_ = nullptr; // not a reference: a child never keeps its parent
+    TXmlHeap* heap_;             // where the node, its list and attributes live
+    TXmlAttrBlock* attrs_ = nullptr;
+    TXmlNodeList* children_ = nullptr; // one reference, made on first use
 };
 
 class IXmlElement : public IXmlNode {
@@ -264,40 +315,42 @@ public:
     /// Replaces the text and CDATA children by one text node in Base64, in
     /// lines of `lineLength` characters when it is 1 or more.
     void WriteBinaryText(const void* data, std::int32_t size, std::int32_t lineLength);
-    std::vector<std::uint8_t> ReadBinaryText();
+    std::vector<std::uint8_t> ReadBinaryText() const;
 
 protected:
-    IXmlElement() = default;
+    explicit IXmlElement(TXmlHeap& heap) noexcept : IXmlNode(kElementNode, heap) {}
     ~IXmlElement() = default;
 };
 
 class IXmlCharacterData : public IXmlNode {
 protected:
-    IXmlCharacterData() = default;
+    IXmlCharacterData(std::int32_t kind, TXmlHeap& heap) noexcept : IXmlNode(kind, heap) {}
     ~IXmlCharacterData() = default;
 };
 
 class IXmlText : public IXmlNode {
 protected:
-    IXmlText() = default;
+    explicit IXmlText(TXmlHeap& heap) noexcept : IXmlNode(kTextNode, heap) {}
     ~IXmlText() = default;
 };
 
 class IXmlCDATASection : public IXmlCharacterData {
 protected:
-    IXmlCDATASection() = default;
+    explicit IXmlCDATASection(TXmlHeap& heap) noexcept
+        : IXmlCharacterData(kCDATASectionNode, heap) {}
     ~IXmlCDATASection() = default;
 };
 
 class IXmlComment : public IXmlCharacterData {
 protected:
-    IXmlComment() = default;
+    explicit IXmlComment(TXmlHeap& heap) noexcept : IXmlCharacterData(kCommentNode, heap) {}
     ~IXmlComment() = default;
 };
 
 class IXmlProcessingInstruction : public IXmlNode {
 protected:
-    IXmlProcessingInstruction() = default;
+    explicit IXmlProcessingInstruction(TXmlHeap& heap) noexcept
+        : IXmlNode(kInstructionNode, heap) {}
     ~IXmlProcessingInstruction() = default;
 };
 
@@ -305,15 +358,15 @@ protected:
 class IXmlDocument : public IXmlNode {
 public:
     /// The first child that is an element, or none.
-    Ref<IXmlElement> DocumentElement();
+    Ref<IXmlElement> DocumentElement() const;
     /// The document in the binary form.
-    std::string BinaryImage();
-    bool GetKeepWhitespace();
+    std::string BinaryImage() const;
+    bool GetKeepWhitespace() const;
     /// Applies to later loads, reads and saves.
     void SetKeepWhitespace(bool keep);
-    TXmlElementEvent GetOnElementClosed();
+    TXmlElementEvent GetOnElementClosed() const;
     void SetOnElementClosed(TXmlElementEvent event);
-    TXmlElementEvent GetOnElementOpened();
+    TXmlElementEvent GetOnElementOpened() const;
     void SetOnElementOpened(TXmlElementEvent event);
     /// Replaces all children by an XML declaration (version and encoding,
     /// "1.0" and "UTF-8" when empty) and an empty root element, returned.
@@ -347,7 +400,7 @@ public:
     void WriteBinaryToFile(const std::string& path, std::int32_t options);
 
 protected:
-    IXmlDocument() = default;
+    explicit IXmlDocument(TXmlHeap& heap) noexcept : IXmlNode(kDocumentNode, heap) {}
     ~IXmlDocument() = default;
 };
 

@@ -2,10 +2,7 @@
 // lists, name tables) carries its own atomic reference count; Ref<T> holds
 // one count for as long as it lives, so a client never calls a retain or a
 // release itself and can neither leak an object nor free it twice.
-//
-// An interface is counted through private members that only Ref can reach;
-// the library's own classes (which have AddRef/Release) are counted directly,
-// without the interface's indirection.
+// The counting members are private to everyone else.
 #pragma once
 
 #include <cstddef>
@@ -86,18 +83,8 @@ private:
     template <class U>
     friend class Ref;
 
-    static void Retain(T* object) noexcept {
-        if constexpr (requires { object->AddRef(); })
-            object->AddRef();
-        else
-            object->InterfaceRetain();
-    }
-    static void Drop(T* object) noexcept {
-        if constexpr (requires { object->Release(); })
-            object->Release();
-        else
-            object->InterfaceRelease();
-    }
+    static void Retain(T* object) noexcept { object->AddRef(); }
+    static void Drop(T* object) noexcept { object->Release(); }
 
     T* p_ = nullptr;
 };

@@ -35,7 +35,7 @@ TEST_F(AttrFixture, StoreKeepsFirstSetOrder) {
     EXPECT_EQ(el->AttributeNameAt(-1), "");
     el->DropAllAttributes();
     EXPECT_EQ(el->AttributeCount(), 0);
-    EXPECT_EQ(Object(el).Attributes().Capacity(), 4);
+    EXPECT_EQ(AttributesOf(Object(el)).Capacity(), 4);
 }
 
 TEST_F(AttrFixture, ManyAttributesKeepOrderAndLookUp) {

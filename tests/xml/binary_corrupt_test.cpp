@@ -3,8 +3,8 @@
 #include "tests/xml/binary_test_helpers.h"
 
 #include "support/test_support.h"
-#include "xml/internal/binary_tree.h"
-#include "xml/internal/document_io.h"
+#include "xml/binary/load.h"
+#include "xml/binary/tree.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "tests/xml/binary_test_helpers.h"
 
 #include "support/test_support.h"
-#include "xml/internal/document_io.h"
+#include "xml/binary/load.h"
 
 namespace {
 
@@ -23,14 +23,14 @@ TEST(BinaryDepth, AMillionLevelsAreWrittenAndRead) {
     Ref<IXmlDocument> back = NewXmlDocument();
     back->ReadBinaryFromString(image);
     int depth = 0;
-    const TXmlNode* node = &ruz::test::Object(back);
-    while (node->ChildCount() == 1 && node->ExistingChildList()->Item(0)->IsElement()) {
-        node = node->ExistingChildList()->Item(0);
-        ASSERT_EQ(node->NameView(), depth % 2 ? "odd" : "even");
+    const IXmlNode* node = &ruz::test::Object(back);
+    while (ChildCount(*node) == 1 && IsElement(*ChildrenOf(*node)->Item(0))) {
+        node = ChildrenOf(*node)->Item(0);
+        ASSERT_EQ(NameView(node->NameId()), depth % 2 ? "odd" : "even");
         ++depth;
     }
     EXPECT_EQ(depth, kDepth);
-    EXPECT_EQ(node->Attributes().Count(), 1);
+    EXPECT_EQ(AttributesOf(*node).Count(), 1);
     EXPECT_EQ(node->ReadText(), "leaf");
 
     // The stream forms walk the same way.

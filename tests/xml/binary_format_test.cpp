@@ -235,7 +235,7 @@ TEST(BinaryFormat, ReadingReplacesTheNamesAndKeepsTheFixedOnes) {
     doc->AddElement("old");
     doc->ReadBinaryFromString(image);
     EXPECT_EQ(ruz::test::ChildNames(doc), (std::vector<std::string>{"a", "#text"}));
-    TXmlNameTable& table = ruz::test::Object(doc).NameTable();
+    TXmlNameTable& table = TableOf(ruz::test::Object(doc));
     EXPECT_EQ(table.NameCount(), 7); // a and the six fixed names, not "old"
     EXPECT_EQ(table.IdToName(table.TextId()), "#text");
     EXPECT_EQ(table.NameToId("#text"), table.TextId());

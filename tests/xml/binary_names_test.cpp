@@ -100,7 +100,7 @@ std::string ImageWithNewNames(int round, int count) {
 
 TEST(BinaryNames, NamesOfEarlierLoadsGoOnceNothingUsesThem) {
     Ref<IXmlDocument> doc = NewXmlDocument();
-    const TXmlNameTable& table = Object(doc).NameTable();
+    const TXmlNameTable& table = TableOf(Object(doc));
     doc->ReadBinaryFromString(ImageWithNewNames(0, 1000));
     // A node the host keeps keeps its names, and they read as before.
     Ref<IXmlNode> kept = doc->DocumentElement()->ChildList()->ItemAt(5);

@@ -4,8 +4,8 @@
 
 #include "runtime/file_stream.h"
 #include "support/test_support.h"
-#include "xml/internal/binary_tree.h"
-#include "xml/internal/document_io.h"
+#include "xml/binary/load.h"
+#include "xml/binary/tree.h"
 
 #include <cerrno>
 #include <vector>
@@ -68,7 +68,7 @@ Ref<IXmlDocument> ReadThroughStream(const std::string& image, std::size_t buffer
     stream.Seek(static_cast<std::int64_t>(kBinarySignature.size()), rt::SeekOrigin::Begin);
     TStmXmlReader reader(stream, bufferSize);
     TXmlDocument& object = AsDocument(ruz::test::Object(doc));
-    ReadNames(object.NameTable(), reader);
+    ReadNames(TableOf(object), reader);
     ReadBody(object, reader);
     return doc;
 }

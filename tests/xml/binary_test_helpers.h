@@ -3,7 +3,7 @@
 #pragma once
 
 #include "tests/xml/xml_test_helpers.h"
-#include "xml/internal/binary_io.h"
+#include "xml/binary/io.h"
 
 #include <cmath>
 #include <cstdint>

@@ -40,7 +40,7 @@ struct DeepTree : ::testing::Test {
 
 TEST_F(DeepTree, WalksUpward) {
     EXPECT_EQ(leaf->Document(), doc);
-    EXPECT_EQ(Object(leaf).NestingDepth(), kDepth - 1);
+    EXPECT_EQ(NestingDepth(Object(leaf)), kDepth - 1);
     EXPECT_EQ(leaf->ReadText(), "bottom");
     const std::string path = leaf->PathText();
     EXPECT_EQ(path.size(), 4u + 2u * (kDepth - 1));

@@ -7,7 +7,7 @@
 #include "runtime/codepage.h"
 #include "runtime/stream.h"
 #include "support/test_support.h"
-#include "xml/internal/encodings.h"
+#include "xml/text/encodings.h"
 
 #include <algorithm>
 #include <array>

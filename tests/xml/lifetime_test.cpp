@@ -8,7 +8,6 @@
 namespace {
 
 using namespace ruz;
-using ruz::test::Object;
 
 // A client holds objects only through Ref: it can neither destroy, copy nor
 // release an interface object by hand.
@@ -17,32 +16,56 @@ static_assert(!std::is_destructible_v<IXmlDocument>);
 static_assert(!std::is_copy_constructible_v<IXmlElement>);
 static_assert(!std::is_copy_assignable_v<IXmlNodeList>);
 template <class T>
-concept CanReleaseByHand = requires(T* object) {
-    object->InterfaceRelease();
+concept CanCountByHand = requires(T* object) {
+    object->Release();
+}
+|| requires(T* object) {
+    object->AddRef();
 };
-static_assert(!CanReleaseByHand<IXmlNode>);
+static_assert(!CanCountByHand<IXmlNode>);
+static_assert(!CanCountByHand<IXmlNameTable>);
 static_assert(std::is_convertible_v<Ref<IXmlElement>, Ref<IXmlNode>>);
 static_assert(!std::is_convertible_v<Ref<IXmlNode>, Ref<IXmlElement>>);
 static_assert(!std::is_convertible_v<IXmlNode*, Ref<IXmlNode>>); // taking a reference is explicit
 
-// The interface a client holds and the object behind it share one address.
-TEST(Lifetime, EveryInterfaceStartsAtItsObject) {
+// What a client holds is the library's object itself: each kind's class
+// derives from the public one, and nothing has a virtual table to carry.
+static_assert(std::is_base_of_v<IXmlElement, TXmlElement> &&
+              std::is_base_of_v<IXmlText, TXmlText> &&
+              std::is_base_of_v<IXmlCDATASection, TXmlCDATASection> &&
+              std::is_base_of_v<IXmlComment, TXmlComment> &&
+              std::is_base_of_v<IXmlProcessingInstruction, TXmlProcessingInstruction> &&
+              std::is_base_of_v<IXmlDocument, TXmlDocument> &&
+              std::is_base_of_v<IXmlNodeList, TXmlNodeList> &&
+              std::is_base_of_v<IXmlNameTable, TXmlNameTable>);
+static_assert(!std::is_polymorphic_v<IXmlNode> && !std::is_polymorphic_v<TXmlElement>);
+
+TEST(Lifetime, ClientsHoldTheObjectsTheTreeHolds) {
     Ref<IXmlDocument> doc = NewXmlDocument();
-    doc->ReadFromString("<?pi d?><r>t<![CDATA[c]]><!--m--></r>");
-    const auto same = [](IXmlBase* client, const TXmlBase& object) {
-        return static_cast<const void*>(client) == static_cast<const void*>(&object);
-    };
-    Ref<IXmlNodeList> children = doc->DocumentElement()->ChildList();
-    EXPECT_TRUE(same(doc.get(), Object(doc)));
-    EXPECT_TRUE(same(doc->DocumentElement().get(), Object(doc->DocumentElement())));
-    EXPECT_TRUE(same(children.get(), static_cast<const TXmlBase&>(
-                                         Object(doc->DocumentElement()).ObtainChildList())));
-    for (std::int32_t i = 0; i < children->ItemCount(); ++i)
-        EXPECT_TRUE(same(children->ItemAt(i).get(), Object(children->ItemAt(i))));
+    doc->ReadFromString("<?pi d?><r>t<![CDATA[c]]><!--m--><e/></r>");
+    Ref<IXmlElement> root = doc->DocumentElement();
+    Ref<IXmlNodeList> children = root->ChildList();
+    // The list a client holds is the one the node keeps, and each item it
+    // hands out is the node in the slot, its kind read from the object.
+    EXPECT_EQ(ChildrenOf(*root), &ListOf(*children));
+    EXPECT_EQ(children->BaseObject(), children.get());
+    const std::int32_t kinds[] = {kTextNode, kCDATASectionNode, kCommentNode, kElementNode};
+    ASSERT_EQ(children->ItemCount(), 4);
+    for (std::int32_t i = 0; i < children->ItemCount(); ++i) {
+        Ref<IXmlNode> item = children->ItemAt(i);
+        EXPECT_EQ(item.get(), ListOf(*children).Item(i));
+        EXPECT_EQ(item->NodeKind(), kinds[i]);
+        EXPECT_EQ(static_cast<std::int32_t>(ClassOf(*item)), kinds[i]);
+        EXPECT_EQ(ParentOf(*item), root.get());
+    }
+    // Narrowing gives the same object, of the kind's own class.
+    Ref<IXmlElement> element = children->ItemAt(3)->ToElement();
+    EXPECT_EQ(&AsElement(*element), static_cast<IXmlNode*>(element.get()));
+    EXPECT_EQ(AsElement(*element).Name(), element->NameId());
     Ref<IXmlNode> instruction = doc->ChildList()->ItemAt(0);
-    EXPECT_TRUE(same(instruction.get(), Object(instruction)));
-    Ref<IXmlNameTable> table = doc->NodeNameTable();
-    EXPECT_TRUE(same(table.get(), Object(doc).NameTable()));
+    EXPECT_EQ(AsInstruction(*instruction).Target(), instruction->NameId());
+    EXPECT_EQ(doc->NodeNameTable().get(), &TableOf(*doc));
+    EXPECT_EQ(&TableOf(*doc), &HeapOf(*root).Table());
 }
 
 TEST(Lifetime, AChildOutlivesItsParentWithoutLinks) {
@@ -68,8 +91,7 @@ TEST(Lifetime, AChildListKeptAfterItsNodeIsGoneHasNoOwner) {
         root->AddTextNode("t");
         list = root->ChildList();
     }
-    TXmlNodeList& object = static_cast<TXmlNodeList&>(*list->BaseObject());
-    EXPECT_EQ(object.Owner(), nullptr);
+    EXPECT_EQ(ListOf(*list).Owner(), nullptr);
     ASSERT_EQ(list->ItemCount(), 2);
     first = list->ItemAt(0);
     EXPECT_EQ(first->Parent(), nullptr);
@@ -103,26 +125,25 @@ TEST(Lifetime, DocumentsSharingATableKeepItAlive) {
 
 TEST(Lifetime, RefCountsOfClientReferences) {
     Ref<IXmlDocument> doc = NewXmlDocument();
-    const TXmlBase& object = *doc->BaseObject();
-    EXPECT_EQ(object.RefCount(), 1);
+    EXPECT_EQ(RefCountOf(*doc), 1);
     {
         Ref<IXmlNode> asNode = doc;
         Ref<IXmlDocument> again = doc->Document();
-        EXPECT_EQ(object.RefCount(), 3);
+        EXPECT_EQ(RefCountOf(*doc), 3);
     }
-    EXPECT_EQ(object.RefCount(), 1);
+    EXPECT_EQ(RefCountOf(*doc), 1);
     Ref<IXmlElement> root = doc->AddElement("r");
-    EXPECT_EQ(Object(root).RefCount(), 2); // the client's and the child list's
+    EXPECT_EQ(RefCountOf(*root), 2); // the client's and the child list's
     doc->ClearChildren();
-    EXPECT_EQ(Object(root).RefCount(), 1);
+    EXPECT_EQ(RefCountOf(*root), 1);
 
     // A reference handed over by Detach and taken back by Adopt is the same
     // one: no count changes on the way.
     IXmlElement* raw = root.Detach();
     EXPECT_EQ(root, nullptr);
-    EXPECT_EQ(raw->BaseObject()->RefCount(), 1);
+    EXPECT_EQ(RefCountOf(*raw), 1);
     Ref<IXmlElement> back = Ref<IXmlElement>::Adopt(raw);
-    EXPECT_EQ(Object(back).RefCount(), 1);
+    EXPECT_EQ(RefCountOf(*back), 1);
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "xml/internal/node_heap.h"
+#include "xml/internal/heap.h"
 
 #include <functional>
 #include <string>

@@ -153,7 +153,7 @@ TEST(NameTable, BinaryReloadsIntoOneDocumentReuseTheNameRecords) {
     const std::string image = source->BinaryImage();
 
     Ref<IXmlDocument> doc = NewXmlDocument();
-    TXmlNameTable& table = Object(doc).NameTable();
+    TXmlNameTable& table = TableOf(Object(doc));
     doc->ReadBinaryFromString(image);
     const std::size_t records = table.RecordCount();
     EXPECT_EQ(table.NameCount(), 1007);

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "xml/internal/heap.h"
 #include "xml/internal/node.h"
-#include "xml/internal/node_heap.h"
 
 #include <vector>
 
@@ -20,7 +20,7 @@ TEST(NodeHeap, FreedBlocksAreReusedBySize) {
     void* a = heap.Allocate(40);
     void* b = heap.Allocate(2000); // beyond the pooled sizes
     EXPECT_EQ(heap.LiveBlocks(), 2);
-    EXPECT_EQ(table->RefCount(), 2); // ours and the heap's
+    EXPECT_EQ(RefCountOf(*table), 2); // ours and the heap's
     heap.Free(a, 40);
     void* c = heap.Allocate(36); // rounds to the same size as 40
 #if !defined(__SANITIZE_ADDRESS__)
@@ -29,7 +29,7 @@ TEST(NodeHeap, FreedBlocksAreReusedBySize) {
     heap.Free(c, 36);
     EXPECT_EQ(heap.LiveBlocks(), 1);
     heap.Free(b, 2000); // the last block takes the heap and its reference
-    EXPECT_EQ(table->RefCount(), 1);
+    EXPECT_EQ(RefCountOf(*table), 1);
 }
 
 TEST(NodeHeap, ATreeGivesBackEveryBlock) {
@@ -39,10 +39,10 @@ TEST(NodeHeap, ATreeGivesBackEveryBlock) {
         doc->ReadFromString("<r a='1' b='2'><x c='3'>text</x><!--c--><?pi d?><![CDATA[z]]></r>");
         for (int i = 0; i < 5000; ++i) // several chunks
             doc->DocumentElement()->AddElement("e")->WriteIntAttr("n", i);
-        EXPECT_GT(Object(doc).Heap().LiveBlocks(), 10000);
+        EXPECT_GT(HeapOf(Object(doc)).LiveBlocks(), 10000);
     }
     // Every block went back, and the heap with them.
-    EXPECT_EQ(table->RefCount(), 1);
+    EXPECT_EQ(RefCountOf(*table), 1);
 }
 
 TEST(NodeHeap, ANodeKeepsItsTableThroughItsHeap) {
@@ -50,17 +50,17 @@ TEST(NodeHeap, ANodeKeepsItsTableThroughItsHeap) {
     {
         Ref<TXmlNameTable> home = TXmlNameTable::Create();
         element = TXmlElement::Create(home.get(), home->NameToId("e"));
-        element->SetAttribute(home->NameToId("a"), rt::Variant("made at home"));
+        SetAttribute(*element, home->NameToId("a"), rt::Variant("made at home"));
     }
     // No client holds the table any more; the heap holds it for the node,
     // and the node's attributes and children grow in that heap.
-    TXmlNameTable& table = element->NameTable();
-    EXPECT_EQ(element->NameView(), "e");
+    TXmlNameTable& table = TableOf(*element);
+    EXPECT_EQ(NameView(element->NameId()), "e");
     for (int i = 0; i < 100; ++i)
-        element->SetAttribute(table.NameToId("a" + std::to_string(i)), rt::Variant(i));
-    element->ObtainChildList();
-    EXPECT_EQ(element->Attributes().Count(), 101);
-    EXPECT_EQ(element->Heap().LiveBlocks(), 3); // node, attribute array, child list
+        SetAttribute(*element, table.NameToId("a" + std::to_string(i)), rt::Variant(i));
+    ObtainChildren(*element);
+    EXPECT_EQ(AttributesOf(*element).Count(), 101);
+    EXPECT_EQ(HeapOf(*element).LiveBlocks(), 3); // node, attribute array, child list
     element = nullptr; // the heap and the table go with the last block (leak checks see it)
 }
 
@@ -68,16 +68,16 @@ TEST(NodeHeap, ACopyIntoAnotherTableLivesThereWithItsNamesInterned) {
     Ref<IXmlDocument> source = NewXmlDocument();
     source->ReadFromString("<r a='1'><c b='2'>text</c><?pi data?></r>");
     Ref<TXmlNameTable> other = TXmlNameTable::Create();
-    const TXmlNode& root = ruz::test::Object(source->DocumentElement());
-    Ref<TXmlNode> copy = root.DuplicateInto(*other, true);
-    EXPECT_EQ(&copy->NameTable(), other.get());
-    EXPECT_EQ(&copy->Heap(), &other->Heap());
+    const IXmlNode& root = ruz::test::Object(source->DocumentElement());
+    Ref<IXmlNode> copy = DuplicateInto(root, *other, true);
+    EXPECT_EQ(&TableOf(*copy), other.get());
+    EXPECT_EQ(&HeapOf(*copy), &other->Heap());
     EXPECT_EQ(copy->NameId(), other->NameToId("r"));
-    EXPECT_EQ(copy->Attributes().At(0).id, other->NameToId("a"));
-    const TXmlNode& child = *copy->ExistingChildList()->Item(0);
-    EXPECT_EQ(&child.NameTable(), other.get());
-    EXPECT_EQ(child.Attributes().At(0).id, other->NameToId("b"));
-    EXPECT_EQ(copy->ExistingChildList()->Item(1)->NameId(), other->NameToId("pi"));
+    EXPECT_EQ(AttributesOf(*copy).At(0).id, other->NameToId("a"));
+    const IXmlNode& child = *ChildrenOf(*copy)->Item(0);
+    EXPECT_EQ(&TableOf(child), other.get());
+    EXPECT_EQ(AttributesOf(child).At(0).id, other->NameToId("b"));
+    EXPECT_EQ(ChildrenOf(*copy)->Item(1)->NameId(), other->NameToId("pi"));
     EXPECT_EQ(NodeRef(copy.get())->MarkupText(), source->DocumentElement()->MarkupText());
 }
 

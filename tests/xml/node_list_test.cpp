@@ -22,7 +22,7 @@ TEST(NodeList, GrowthStep) {
 TEST(NodeList, ChildListCapacityFollowsTheStep) {
     Ref<IXmlDocument> doc = NewXmlDocument();
     Ref<IXmlElement> root = doc->AddElement("r");
-    const TXmlNodeList& list = Object(root).ObtainChildList();
+    const TXmlNodeList& list = ObtainChildren(Object(root));
     std::vector<std::int32_t> seen;
     for (int i = 0; i < 100; ++i) {
         root->AddElement("c");
@@ -41,7 +41,7 @@ TEST(NodeList, ALoadedSingleChildGrowsIntoAnArray) {
     Ref<IXmlDocument> doc = NewXmlDocument();
     doc->ReadFromString("<r><c0/></r>");
     Ref<IXmlElement> root = doc->DocumentElement();
-    const TXmlNodeList& list = *Object(root).ExistingChildList();
+    const TXmlNodeList& list = *ChildrenOf(Object(root));
     EXPECT_EQ(list.Capacity(), 1);
     for (int i = 1; i < 10; ++i)
         root->AddElement("c" + std::to_string(i));
@@ -191,7 +191,7 @@ TEST(NodeList, SelectionListsLeaveParentsAlone) {
     ASSERT_EQ(found->ItemCount(), 2);
     EXPECT_EQ(found->ItemAt(0), a);
     EXPECT_EQ(found->ItemAt(1), a2);
-    EXPECT_EQ(Object(root).ObtainChildList().ItemCount(), 3);
+    EXPECT_EQ(ObtainChildren(Object(root)).ItemCount(), 3);
     found.reset();
     EXPECT_EQ(a->Parent(), root);
     EXPECT_EQ(a2->Parent(), root);
@@ -209,7 +209,7 @@ TEST(NodeList, RemovalClearsTheParentLink) {
     EXPECT_EQ(root->DetachChild(b), -1);
     EXPECT_EQ(ChildNames(root), (std::vector<std::string>{"a", "c"}));
 
-    TXmlNodeList& list = Object(root).ObtainChildList();
+    TXmlNodeList& list = ObtainChildren(Object(root));
     EXPECT_THROW_MSG(list.DeleteItem(2), rt::Exception,
                      "Failed to get list item: Index 2 out of range");
     list.DeleteItem(0);
@@ -226,7 +226,7 @@ TEST(NodeList, ReplaceItemAndInsertItem) {
     Ref<IXmlDocument> doc = NewXmlDocument();
     Ref<IXmlElement> root = doc->AddElement("r");
     Ref<IXmlElement> a = root->AddElement("a");
-    TXmlNodeList& list = Object(root).ObtainChildList();
+    TXmlNodeList& list = ObtainChildren(Object(root));
     Ref<IXmlElement> b = doc->MakeElement("b");
     list.ReplaceItem(0, &Object(b));
     EXPECT_EQ(a->Parent(), nullptr);

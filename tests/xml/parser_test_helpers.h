@@ -33,13 +33,13 @@ std::string ErrorOf(Load load) {
 /// Elements as name{attributes}(children), texts quoted, comments as
 /// <!--text-->, CDATA as [text], instructions as ?target{attributes}[data];
 /// siblings separated by commas. For small trees only: it recurses.
-inline std::string Picture(const TXmlNode& node) {
+inline std::string Picture(const IXmlNode& node) {
     std::string out;
     auto attributes = [&] {
-        if (node.Attributes().Count() == 0)
+        if (AttributesOf(node).Count() == 0)
             return;
         out += '{';
-        for (const TXmlAttrData& attribute : node.Attributes().Items()) {
+        for (const TXmlAttrData& attribute : AttributesOf(node).Items()) {
             if (out.back() != '{')
                 out += ',';
             out += NameView(attribute.id);
@@ -56,7 +56,7 @@ inline std::string Picture(const TXmlNode& node) {
     case kCDATASectionNode:
         return "[" + std::string(AsCharacterData(node).Text()) + "]";
     case kInstructionNode:
-        out = "?" + std::string(node.NameView());
+        out = "?" + std::string(NameView(node.NameId()));
         attributes();
         if (!AsInstruction(node).Data().empty())
             out += "[" + std::string(AsInstruction(node).Data()) + "]";
@@ -65,12 +65,12 @@ inline std::string Picture(const TXmlNode& node) {
         break;
     }
     if (node.NodeKind() == kElementNode) {
-        out = std::string(node.NameView());
+        out = std::string(NameView(node.NameId()));
         attributes();
         out += '(';
     }
-    if (const TXmlNodeList* children = node.ExistingChildList()) {
-        for (const TXmlNode* child : children->Items()) {
+    if (const TXmlNodeList* children = ChildrenOf(node)) {
+        for (const IXmlNode* child : children->Items()) {
             if (!out.empty() && out.back() != '(')
                 out += ',';
             out += Picture(*child);
@@ -82,7 +82,7 @@ inline std::string Picture(const TXmlNode& node) {
 }
 
 inline std::string Picture(const Ref<IXmlDocument>& document) {
-    return Picture(*NodeOf(document));
+    return Picture(*document);
 }
 
 } // namespace ruz::test

@@ -6,7 +6,7 @@
 #include "runtime/file_stream.h"
 #include "support/failing_close.h"
 #include "support/test_support.h"
-#include "xml/internal/xml_saver.h"
+#include "xml/text/saver.h"
 
 #include <cerrno>
 #include <filesystem>

@@ -3,7 +3,7 @@
 #include "tests/xml/writer_test_util.h"
 
 #include "support/test_support.h"
-#include "xml/internal/xml_saver.h"
+#include "xml/text/saver.h"
 
 #include <algorithm>
 #include <string>

@@ -29,10 +29,10 @@ inline std::vector<std::string> ChildTexts(const Ref<IXmlNode>& node) {
     return texts;
 }
 
-/// The object behind an interface, for looking at what only it shows.
+/// The node itself, for the library's own functions that take one.
 template <class I>
-TXmlNode& Object(const Ref<I>& node) {
-    return *NodeOf(node);
+IXmlNode& Object(const Ref<I>& node) {
+    return *node;
 }
 
 /// Sets the library default for one test and puts it back afterwards.

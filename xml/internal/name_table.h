@@ -5,7 +5,7 @@
 // NameHash to the first name interned with it.
 #pragma once
 
-#include "xml/internal/node_heap.h"
+#include "xml/internal/heap.h"
 #include "xml/internal/object.h"
 #include "xml/xml_interfaces.h"
 
@@ -54,15 +54,13 @@ inline std::string_view NameView(XmlNameId id) noexcept {
     return id ? id->View() : std::string_view();
 }
 
-class TXmlNameTable final : public IXmlNameTable, public TXmlBase {
+class TXmlNameTable final : public IXmlNameTable {
 public:
     static constexpr std::uint32_t kDefaultBucketCount = 499;
 
     /// A table of `bucketCount` buckets (at least 1) with the six fixed names.
     static Ref<TXmlNameTable> Create(std::uint32_t bucketCount = kDefaultBucketCount);
 
-    XmlNameId NameToId(std::string_view name);
-    std::string IdToName(XmlNameId id) const { return std::string(NameView(id)); }
     std::uint32_t HashOfId(XmlNameId id) const noexcept { return id ? id->hash : 0; }
     /// The first name in insertion order whose NameHash is `hash`; null when
     /// there is none. Constant time after IndexHashes, a scan of the hash's
@@ -125,7 +123,8 @@ public:
     }
 
 private:
-    friend class TXmlBase;
+    friend class IXmlBase;
+    friend class IXmlNameTable;
     explicit TXmlNameTable(std::uint32_t bucketCount);
     ~TXmlNameTable();
 
@@ -169,5 +168,17 @@ private:
     std::vector<HashSlot> byHash_; // empty until IndexHashes
     std::uint64_t seed_;
 };
+
+} // namespace ruz
+
+namespace ruz {
+
+/// Every name table is a TXmlNameTable.
+inline TXmlNameTable& TableOf(IXmlNameTable& table) noexcept {
+    return static_cast<TXmlNameTable&>(table);
+}
+inline const TXmlNameTable& TableOf(const IXmlNameTable& table) noexcept {
+    return static_cast<const TXmlNameTable&>(table);
+}
 
 } // namespace ruz

@@ -1,170 +1,140 @@
-// Internal: the node classes behind IXmlNode and its narrower interfaces.
+// Internal: the node classes, one per kind, each derived from its public
+// class.
 //
-// TXmlNode holds what every node has: a parent link (not a reference), a
-// reference to its name table, attributes, and a child list made on first
-// use. The concrete classes add their own fields. Behaviour that depends on
-// the class is dispatched on the class tag.
+// IXmlNode holds what every node has: a parent link (not a reference), the
+// heap of its name table, attributes, and a child list made on first use;
+// the functions below reach it. The kind classes add their own fields.
+// Behaviour that depends on the kind is dispatched on the kind code.
 //
 // Nothing here recurses along a tree: destruction goes through a queue,
 // copies and moves between tables walk with explicit stacks.
 #pragma once
 
 #include "runtime/variant.h"
-#include "xml/internal/attr_store.h"
+#include "xml/internal/attribute_store.h"
+#include "xml/internal/lists.h"
 #include "xml/internal/name_table.h"
-#include "xml/internal/node_list.h"
 #include "xml/internal/object.h"
 #include "xml/xml_interfaces.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace ruz {
 
 class TXmlElement;
-class TXmlText;
-class TXmlCharacterData;
-class TXmlCDATASection;
-class TXmlComment;
-class TXmlProcessingInstruction;
 class TXmlDocument;
 
-class TXmlNode : public TXmlBase {
-public:
-    // ---- Identity ----------------------------------------------------------
-    /// kElementNode ... kDocumentNode, from the exact class.
-    std::int32_t NodeKind() const noexcept;
-    bool IsElement() const noexcept { return Class() == TXmlClass::Element; }
-    bool IsText() const noexcept { return Class() == TXmlClass::Text; }
-    bool IsCDATASection() const noexcept { return Class() == TXmlClass::CDATASection; }
-    bool IsComment() const noexcept { return Class() == TXmlClass::Comment; }
-    bool IsInstruction() const noexcept { return Class() == TXmlClass::ProcessingInstruction; }
-    bool IsDocument() const noexcept { return Class() == TXmlClass::Document; }
-
-    /// The node's table, for good: a node lives in its table's heap, which
-    /// keeps the table alive.
-    TXmlNameTable& NameTable() const noexcept { return heap_->Table(); }
-    /// The heap the node was made in; its child list and attributes live
-    /// there too.
-    TXmlHeap& Heap() const noexcept { return *heap_; }
-    /// The element's name, the instruction's target, or the kind's fixed name
-    /// in the current table.
-    XmlNameId NameId() const noexcept;
-    std::string_view NameView() const noexcept { return ruz::NameView(NameId()); }
-    /// Renames elements and instructions; ignored by the fixed-name kinds.
-    void AssignNameId(XmlNameId id) noexcept;
-
-    /// The interface this node implements, as IXmlNode.
-    IXmlNode& Interface() noexcept;
-
-    // ---- Content ---------------------------------------------------------------
-    std::string ReadText() const;
-    void WriteText(std::string_view text);
-    std::int32_t ValueKind() const noexcept;
-    rt::Variant ReadNodeValue() const;
-    void WriteNodeValue(const rt::Variant& value);
-    /// Whether text, CDATA and comments read untrimmed: the owner document's
-    /// KeepWhitespace, or the library default outside any document.
-    bool KeepsWhitespace() const noexcept;
-    /// A copy without parent, in the same name table (children too when
-    /// `deep`, for elements and documents).
-    Ref<TXmlNode> Duplicate(bool deep) const { return DuplicateInto(NameTable(), deep); }
-    /// As Duplicate, the copy made in `table` with every name interned there.
-    Ref<TXmlNode> DuplicateInto(TXmlNameTable& table, bool deep) const;
-
-    // ---- Tree ----------------------------------------------------------------
-    TXmlNode* Parent() const noexcept { return parent_; }
-    /// The first document met from this node upward through parent links.
-    TXmlDocument* OwnerDocumentObject() const noexcept;
-    /// Ancestors below the nearest document (a document's child has 0).
-    std::int32_t NestingDepth() const noexcept;
-    /// The child list, or null while the node never needed one.
-    TXmlNodeList* ExistingChildList() const noexcept { return children_.get(); }
-    TXmlNodeList& ObtainChildList() {
-        if (!children_)
-            MakeChildList();
-        return *children_;
+/// The library's access to the state IXmlNode keeps from clients; the
+/// functions below are what the rest of the library uses.
+struct TXmlNodeState {
+    static IXmlNode*& Parent(IXmlNode& node) noexcept { return node.parent_; }
+    static IXmlNode* Parent(const IXmlNode& node) noexcept { return node.parent_; }
+    static TXmlHeap& Heap(const IXmlNode& node) noexcept { return *node.heap_; }
+    static TXmlAttrBlock*& Attributes(const IXmlNode& node) noexcept {
+        return const_cast<IXmlNode&>(node).attrs_;
     }
-    std::int32_t ChildCount() const noexcept;
-    /// The first child of any kind whose NameId is `id`.
-    TXmlNode* FindChildById(XmlNameId id) const noexcept;
-    /// The first child element whose name is `id`.
-    TXmlElement* FindChildElementById(XmlNameId id) const noexcept;
-    /// ClearItems on the child list when there is one.
-    void ClearChildren() noexcept;
-    /// Appends as InsertItem at the end of the child list; returns the node
-    /// now in the list (a copy when the node had to be copied), or null.
-    TXmlNode* AppendChild(TXmlNode* node);
-
-    // ---- Attributes ----------------------------------------------------------
-    const TXmlAttrStore& Attributes() const noexcept { return attrs_; }
-    const TXmlAttrData* FindAttrEntry(XmlNameId id) const noexcept { return attrs_.Find(id); }
-    void SetAttribute(XmlNameId id, rt::Variant&& value) {
-        attrs_.Set(*heap_, id, std::move(value));
-    }
-    /// Room for `count` attributes in all.
-    void ReserveAttributes(std::int32_t count) { attrs_.Reserve(*heap_, count); }
-    /// Appends an attribute whose id the node does not have yet, into room
-    /// reserved for it.
-    void AppendNewAttribute(XmlNameId id, rt::Variant&& value) noexcept {
-        attrs_.AppendNew(id, std::move(value));
-    }
-    void RemoveAttribute(XmlNameId id) noexcept { attrs_.Remove(id); }
-    void RemoveAllAttributes() noexcept { attrs_.RemoveAll(); }
-    /// Replaces the attributes by copies of `other`'s, in order.
-    void CopyAttributes(const TXmlNode& other) { attrs_.AssignFrom(*heap_, other.attrs_); }
-    /// Gives every attribute the id `map(id)`; distinct ids must stay distinct.
-    template <class Map>
-    void RenameAttributes(Map map) {
-        attrs_.RenameAll(map);
-    }
-
-protected:
-    /// Placed in the heap of `table` (never null).
-    TXmlNode(TXmlClass cls, TXmlNameTable* table);
-    ~TXmlNode();
-
-private:
-    friend class TXmlBase;
-    friend class TXmlNodeList;
-
-    void MakeChildList();
-
-    TXmlNode* parent_ = nullptr; // not a reference: a child never keeps its parent
-    TXmlHeap* heap_;
-    TXmlAttrStore attrs_;
-    Ref<TXmlNodeList> children_;
+    static TXmlNodeList*& Children(IXmlNode& node) noexcept { return node.children_; }
+    static TXmlNodeList* Children(const IXmlNode& node) noexcept { return node.children_; }
 };
 
-// The interface's operations and the node's share names; inside the concrete
-// classes the node's (internal) ones are meant.
-#define RUZ_NODE_MEMBERS                                                                           \
-    using TXmlNode::NodeKind;                                                                      \
-    using TXmlNode::NameId;                                                                        \
-    using TXmlNode::ReadText;                                                                      \
-    using TXmlNode::WriteText;                                                                     \
-    using TXmlNode::ValueKind;                                                                     \
-    using TXmlNode::ReadNodeValue;                                                                 \
-    using TXmlNode::WriteNodeValue;                                                                \
-    using TXmlNode::Duplicate;                                                                     \
-    using TXmlNode::Parent;                                                                        \
-    using TXmlNode::ClearChildren;
+// ---- Identity ------------------------------------------------------------------
 
-class TXmlElement final : public IXmlElement, public TXmlNode {
+inline TXmlClass ClassOf(const IXmlNode& node) noexcept {
+    return TXmlObjects::Class(node);
+}
+inline bool IsElement(const IXmlNode& node) noexcept {
+    return node.NodeKind() == kElementNode;
+}
+inline bool IsText(const IXmlNode& node) noexcept {
+    return node.NodeKind() == kTextNode;
+}
+inline bool IsCDATASection(const IXmlNode& node) noexcept {
+    return node.NodeKind() == kCDATASectionNode;
+}
+inline bool IsComment(const IXmlNode& node) noexcept {
+    return node.NodeKind() == kCommentNode;
+}
+inline bool IsInstruction(const IXmlNode& node) noexcept {
+    return node.NodeKind() == kInstructionNode;
+}
+inline bool IsDocument(const IXmlNode& node) noexcept {
+    return node.NodeKind() == kDocumentNode;
+}
+
+/// The heap the node was made in; its child list and attributes live there
+/// too.
+inline TXmlHeap& HeapOf(const IXmlNode& node) noexcept {
+    return TXmlNodeState::Heap(node);
+}
+/// The node's table, for good: a node lives in its table's heap, which keeps
+/// the table alive.
+inline TXmlNameTable& TableOf(const IXmlNode& node) noexcept {
+    return HeapOf(node).Table();
+}
+/// Renames elements and instructions; ignored by the fixed-name kinds.
+void AssignNameId(IXmlNode& node, XmlNameId id) noexcept;
+
+// ---- Tree ------------------------------------------------------------------------
+
+inline IXmlNode* ParentOf(const IXmlNode& node) noexcept {
+    return TXmlNodeState::Parent(node);
+}
+/// The first document met from the node upward through parent links.
+TXmlDocument* OwnerDocumentOf(const IXmlNode& node) noexcept;
+/// Ancestors below the nearest document (a document's child has 0).
+std::int32_t NestingDepth(const IXmlNode& node) noexcept;
+/// Whether text, CDATA and comments read untrimmed: the owner document's
+/// KeepWhitespace, or the library default outside any document.
+bool KeepsWhitespace(const IXmlNode& node) noexcept;
+/// The child list, or null while the node never needed one.
+inline TXmlNodeList* ChildrenOf(const IXmlNode& node) noexcept {
+    return TXmlNodeState::Children(node);
+}
+/// The child list, made on first use.
+TXmlNodeList& ObtainChildren(IXmlNode& node);
+inline std::int32_t ChildCount(const IXmlNode& node) noexcept {
+    const TXmlNodeList* children = ChildrenOf(node);
+    return children ? children->ItemCount() : 0;
+}
+/// The first child of any kind whose NameId is `id`.
+IXmlNode* FindChildById(const IXmlNode& node, XmlNameId id) noexcept;
+/// The first child element whose name is `id`.
+TXmlElement* FindChildElementById(const IXmlNode& node, XmlNameId id) noexcept;
+/// Appends as InsertItem at the end of the child list; returns the node now
+/// in the list (a copy when the node had to be copied), or null.
+IXmlNode* AppendChild(IXmlNode& node, IXmlNode* child);
+/// A copy without parent made in `table`, every name interned there
+/// (children too when `deep`, for elements and documents).
+Ref<IXmlNode> DuplicateInto(const IXmlNode& node, TXmlNameTable& table, bool deep);
+
+// ---- Attributes --------------------------------------------------------------
+
+inline TXmlAttrStore AttributesOf(IXmlNode& node) noexcept {
+    return TXmlAttrStore(TXmlNodeState::Attributes(node));
+}
+inline const TXmlAttrStore AttributesOf(const IXmlNode& node) noexcept {
+    return TXmlAttrStore(TXmlNodeState::Attributes(node));
+}
+inline void SetAttribute(IXmlNode& node, XmlNameId id, rt::Variant&& value) {
+    AttributesOf(node).Set(HeapOf(node), id, std::move(value));
+}
+
+class TXmlElement final : public IXmlElement {
 public:
-    RUZ_NODE_MEMBERS
     static Ref<TXmlElement> Create(TXmlNameTable* table, XmlNameId name);
 
+    XmlNameId Name() const noexcept { return name_; }
     /// The value the element holds while it has no children (empty if none).
     const rt::Variant& StoredValue() const noexcept { return value_; }
     void SetStoredValue(rt::Variant value) noexcept { value_ = std::move(value); }
 
 private:
-    friend class TXmlBase;
-    friend class TXmlNode;
-    TXmlElement(TXmlNameTable* table, XmlNameId name)
-        : TXmlNode(TXmlClass::Element, table), name_(name) {
+    friend class IXmlBase;
+    friend void AssignNameId(IXmlNode& node, XmlNameId id) noexcept;
+    TXmlElement(TXmlNameTable* table, XmlNameId name) : IXmlElement(table->Heap()), name_(name) {
         UseName(name);
     }
     ~TXmlElement() { UnuseName(name_); }
@@ -173,9 +143,8 @@ private:
     rt::Variant value_;
 };
 
-class TXmlText final : public IXmlText, public TXmlNode {
+class TXmlText final : public IXmlText {
 public:
-    RUZ_NODE_MEMBERS
     static Ref<TXmlText> Create(TXmlNameTable* table, rt::Variant value);
     /// A text node holding an 8-bit string (what the parser makes). A string
     /// too long for a Variant to hold inline is kept in the node's heap.
@@ -191,7 +160,7 @@ public:
     void SetString(std::string_view text);
 
 private:
-    friend class TXmlBase;
+    friend class IXmlBase;
     struct THeapString {
         char* data;
         std::size_t length;
@@ -199,9 +168,8 @@ private:
     static constexpr std::uint8_t kHeapString = 1;
 
     TXmlText(TXmlNameTable* table, rt::Variant value)
-        : TXmlNode(TXmlClass::Text, table), value_(std::move(value)) {}
-    TXmlText(TXmlNameTable* table, THeapString text)
-        : TXmlNode(TXmlClass::Text, table), heapString_(text) {
+        : IXmlText(table->Heap()), value_(std::move(value)) {}
+    TXmlText(TXmlNameTable* table, THeapString text) : IXmlText(table->Heap()), heapString_(text) {
         classBits_ = kHeapString;
     }
     ~TXmlText() { DropValue(); }
@@ -210,22 +178,24 @@ private:
 
     union {
         rt::Variant value_;      // unless HoldsHeapString
-        THeapString heapString_; // in Heap(), when HoldsHeapString
+        THeapString heapString_; // in the node's heap, when HoldsHeapString
     };
 };
 
-/// The 8-bit text shared by CDATA sections and comments.
-class TXmlCharacterData : public TXmlNode {
+/// The 8-bit text shared by CDATA sections and comments, kept in the heap
+/// of the node it belongs to.
+class TXmlCharacterData {
 public:
+    TXmlCharacterData(const TXmlCharacterData&) = delete;
+    TXmlCharacterData& operator=(const TXmlCharacterData&) = delete;
+
     std::string_view Text() const noexcept { return text_.View(); }
-    void SetText(std::string_view text) { text_.Assign(Heap(), text); }
+    void SetText(TXmlHeap& heap, std::string_view text) { text_.Assign(heap, text); }
 
 protected:
-    TXmlCharacterData(TXmlClass cls, TXmlNameTable* table, std::string_view text)
-        : TXmlNode(cls, table) {
-        text_.Assign(Heap(), text);
-    }
-    ~TXmlCharacterData() { text_.Release(Heap()); }
+    TXmlCharacterData(TXmlHeap& heap, std::string_view text) { text_.Assign(heap, text); }
+    ~TXmlCharacterData() = default;
+    void ReleaseText(TXmlHeap& heap) noexcept { text_.Release(heap); }
 
 private:
     THeapChars text_;
@@ -233,76 +203,63 @@ private:
 
 class TXmlCDATASection final : public IXmlCDATASection, public TXmlCharacterData {
 public:
-    RUZ_NODE_MEMBERS
     static Ref<TXmlCDATASection> Create(TXmlNameTable* table, std::string_view text);
 
 private:
-    friend class TXmlBase;
+    friend class IXmlBase;
     TXmlCDATASection(TXmlNameTable* table, std::string_view text)
-        : TXmlCharacterData(TXmlClass::CDATASection, table, text) {}
-    ~TXmlCDATASection() = default;
+        : IXmlCDATASection(table->Heap()), TXmlCharacterData(table->Heap(), text) {}
+    ~TXmlCDATASection() { ReleaseText(HeapOf(*this)); }
 };
 
 class TXmlComment final : public IXmlComment, public TXmlCharacterData {
 public:
-    RUZ_NODE_MEMBERS
     static Ref<TXmlComment> Create(TXmlNameTable* table, std::string_view text);
 
 private:
-    friend class TXmlBase;
+    friend class IXmlBase;
     TXmlComment(TXmlNameTable* table, std::string_view text)
-        : TXmlCharacterData(TXmlClass::Comment, table, text) {}
-    ~TXmlComment() = default;
+        : IXmlComment(table->Heap()), TXmlCharacterData(table->Heap(), text) {}
+    ~TXmlComment() { ReleaseText(HeapOf(*this)); }
 };
 
 /// A processing instruction; the XML declaration (target "xml") keeps its
 /// version and encoding as attributes instead of data.
-class TXmlProcessingInstruction final : public IXmlProcessingInstruction, public TXmlNode {
+class TXmlProcessingInstruction final : public IXmlProcessingInstruction {
 public:
-    RUZ_NODE_MEMBERS
     static Ref<TXmlProcessingInstruction> Create(TXmlNameTable* table, XmlNameId target,
                                                  std::string_view data);
 
     XmlNameId Target() const noexcept { return target_; }
     std::string_view Data() const noexcept { return data_.View(); }
-    void SetData(std::string_view data) { data_.Assign(Heap(), data); }
+    void SetData(std::string_view data) { data_.Assign(HeapOf(*this), data); }
 
 private:
-    friend class TXmlBase;
-    friend class TXmlNode;
+    friend class IXmlBase;
+    friend void AssignNameId(IXmlNode& node, XmlNameId id) noexcept;
     TXmlProcessingInstruction(TXmlNameTable* table, XmlNameId target, std::string_view data)
-        : TXmlNode(TXmlClass::ProcessingInstruction, table), target_(target) {
-        data_.Assign(Heap(), data);
+        : IXmlProcessingInstruction(table->Heap()), target_(target) {
+        data_.Assign(table->Heap(), data);
         UseName(target);
     }
     ~TXmlProcessingInstruction() {
         UnuseName(target_);
-        data_.Release(Heap());
+        data_.Release(HeapOf(*this));
     }
 
     XmlNameId target_;
     THeapChars data_;
 };
 
-class TXmlDocument final : public IXmlDocument, public TXmlNode {
+class TXmlDocument final : public IXmlDocument {
 public:
-    RUZ_NODE_MEMBERS
     /// A document on `table`, or on a new table of its own when null.
     /// KeepWhitespace starts from the library default, the events empty.
     static Ref<TXmlDocument> Create(TXmlNameTable* table);
 
-    bool KeepWhitespace() const noexcept { return keepWhitespace_; }
-    void SetKeepWhitespace(bool keep) noexcept { keepWhitespace_ = keep; }
-    const TXmlElementEvent& OnElementClosed() const noexcept { return onElementClosed_; }
-    const TXmlElementEvent& OnElementOpened() const noexcept { return onElementOpened_; }
-    void SetOnElementClosed(TXmlElementEvent event) noexcept { onElementClosed_ = event; }
-    void SetOnElementOpened(TXmlElementEvent event) noexcept { onElementOpened_ = event; }
-
-    /// The first child that is an element, or null.
-    TXmlElement* DocumentElement() const noexcept;
-
 private:
-    friend class TXmlBase;
+    friend class IXmlBase;
+    friend class IXmlDocument;
     explicit TXmlDocument(TXmlNameTable* table);
     ~TXmlDocument() = default;
 
@@ -311,67 +268,56 @@ private:
     TXmlElementEvent onElementOpened_;
 };
 
-#undef RUZ_NODE_MEMBERS
-
-// ---- Between interfaces and objects ------------------------------------------
-
-/// The node behind an interface, or null.
-inline TXmlNode* NodeOf(IXmlNode* node) noexcept {
-    return node ? static_cast<TXmlNode*>(node->BaseObject()) : nullptr;
-}
-template <class I>
-TXmlNode* NodeOf(const Ref<I>& node) noexcept {
-    return NodeOf(static_cast<IXmlNode*>(node.get()));
-}
-inline TXmlNameTable* TableOf(IXmlNameTable* table) noexcept {
-    return table ? static_cast<TXmlNameTable*>(table->BaseObject()) : nullptr;
-}
+// ---- Between kinds -----------------------------------------------------------
 
 /// A client reference to the node (none for null).
-inline Ref<IXmlNode> NodeRef(TXmlNode* node) noexcept {
-    return node ? Ref<IXmlNode>(&node->Interface()) : nullptr;
+inline Ref<IXmlNode> NodeRef(const IXmlNode* node) noexcept {
+    return Ref<IXmlNode>(const_cast<IXmlNode*>(node));
 }
 
-// The class tag decides; these are only valid for nodes of that class.
-inline TXmlElement& AsElement(TXmlNode& node) noexcept {
+// The kind decides; these are only valid for nodes of that kind.
+inline TXmlElement& AsElement(IXmlNode& node) noexcept {
     return static_cast<TXmlElement&>(node);
 }
-inline const TXmlElement& AsElement(const TXmlNode& node) noexcept {
+inline const TXmlElement& AsElement(const IXmlNode& node) noexcept {
     return static_cast<const TXmlElement&>(node);
 }
-inline TXmlText& AsText(TXmlNode& node) noexcept {
+inline TXmlText& AsText(IXmlNode& node) noexcept {
     return static_cast<TXmlText&>(node);
 }
-inline const TXmlText& AsText(const TXmlNode& node) noexcept {
+inline const TXmlText& AsText(const IXmlNode& node) noexcept {
     return static_cast<const TXmlText&>(node);
 }
-inline TXmlCharacterData& AsCharacterData(TXmlNode& node) noexcept {
-    return static_cast<TXmlCharacterData&>(node);
+/// A CDATA section's or a comment's text.
+inline const TXmlCharacterData& AsCharacterData(const IXmlNode& node) noexcept {
+    if (IsCDATASection(node))
+        return static_cast<const TXmlCDATASection&>(node);
+    return static_cast<const TXmlComment&>(node);
 }
-inline const TXmlCharacterData& AsCharacterData(const TXmlNode& node) noexcept {
-    return static_cast<const TXmlCharacterData&>(node);
+inline TXmlCharacterData& AsCharacterData(IXmlNode& node) noexcept {
+    return const_cast<TXmlCharacterData&>(AsCharacterData(std::as_const(node)));
 }
-inline TXmlProcessingInstruction& AsInstruction(TXmlNode& node) noexcept {
+inline TXmlProcessingInstruction& AsInstruction(IXmlNode& node) noexcept {
     return static_cast<TXmlProcessingInstruction&>(node);
 }
-inline const TXmlProcessingInstruction& AsInstruction(const TXmlNode& node) noexcept {
+inline const TXmlProcessingInstruction& AsInstruction(const IXmlNode& node) noexcept {
     return static_cast<const TXmlProcessingInstruction&>(node);
 }
-inline TXmlDocument& AsDocument(TXmlNode& node) noexcept {
+inline TXmlDocument& AsDocument(IXmlNode& node) noexcept {
     return static_cast<TXmlDocument&>(node);
 }
-inline const TXmlDocument& AsDocument(const TXmlNode& node) noexcept {
+inline const TXmlDocument& AsDocument(const IXmlNode& node) noexcept {
     return static_cast<const TXmlDocument&>(node);
 }
 
 // The parser's and the binary reader's append, in line: most children join
 // a list that has room.
-inline void TXmlNodeList::AppendMade(Ref<TXmlNode>&& node) {
+inline void TXmlNodeList::AppendMade(Ref<IXmlNode>&& node) {
     EnsureRoom();
-    TXmlNode* item = node.Detach();
+    IXmlNode* item = node.Detach();
     items_[count_++] = item;
-    if (TXmlNode* owner = Owner())
-        item->parent_ = owner;
+    if (IXmlNode* owner = Owner())
+        TXmlNodeState::Parent(*item) = owner;
 }
 
 } // namespace ruz

@@ -1,37 +1,40 @@
-// Internal: the counted object behind every interface of the library.
+// Internal: the counted objects of the library.
 //
 // The classes are a closed set, so an object knows its class by a one-byte
 // tag rather than by a virtual table: objects have no virtual function at
-// all, and the interface a client holds is an empty base at the object's
-// own address. Destruction dispatches on the tag.
+// all, and the class a client holds is the object itself, or a base of it
+// that static_cast reaches. A node's tag is its kind code. Destruction
+// dispatches on the tag.
 #pragma once
 
-#include "xml/xml_ref.h"
+#include "xml/xml_interfaces.h"
 
 #include <atomic>
 #include <cstdint>
 
 namespace ruz {
 
-class TXmlNode;
-
 enum class TXmlClass : std::uint8_t {
-    NameTable,
-    NodeList,
-    Element,
-    Text,
-    CDATASection,
-    Comment,
-    ProcessingInstruction,
-    Document,
+    Element = kElementNode,
+    Text = kTextNode,
+    CDATASection = kCDATASectionNode,
+    ProcessingInstruction = kInstructionNode,
+    Comment = kCommentNode,
+    Document = kDocumentNode,
+    NameTable = 16,
+    NodeList = 17,
 };
 
-class TXmlBase {
-public:
-    TXmlBase(const TXmlBase&) = delete;
-    TXmlBase& operator=(const TXmlBase&) = delete;
-
-    void AddRef() const noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
+/// The library's access to what IXmlBase keeps from clients.
+struct TXmlObjects {
+    static TXmlClass Class(const IXmlBase& object) noexcept {
+        return static_cast<TXmlClass>(object.class_);
+    }
+    static void Retain(const IXmlBase& object) noexcept { object.AddRef(); }
+    static void Drop(const IXmlBase& object) noexcept { object.Release(); }
+    static std::int32_t RefCount(const IXmlBase& object) noexcept {
+        return object.refs_.load(std::memory_order_relaxed);
+    }
     /// The first reference to an object just constructed, which no other
     /// thread can see yet: its count is set rather than raised atomically.
     template <class T>
@@ -39,37 +42,10 @@ public:
         made->refs_.store(1, std::memory_order_relaxed);
         return Ref<T>::Adopt(made);
     }
-    /// Destroys the object with its last reference. Nodes are destroyed one
-    /// after another from a queue, never inside one another, so that freeing
-    /// a tree of any depth takes constant stack.
-    void Release() const noexcept {
-        // A count of one is the caller's own reference, and no one can take
-        // another from it meanwhile: the object goes without an atomic
-        // write (most nodes of a freed tree are held by their list alone).
-        if (refs_.load(std::memory_order_acquire) == 1 ||
-            refs_.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            Destroy();
-    }
-    std::int32_t RefCount() const noexcept { return refs_.load(std::memory_order_relaxed); }
-
-    TXmlClass Class() const noexcept { return class_; }
-    bool IsNode() const noexcept { return class_ >= TXmlClass::Element; }
-
-protected:
-    // A new object has no reference; the first Ref takes one.
-    explicit TXmlBase(TXmlClass cls) noexcept : class_(cls) {}
-    ~TXmlBase() = default;
-
-private:
-    void Destroy() const noexcept;
-    static void DestroyNode(TXmlNode* node) noexcept;
-
-    mutable std::atomic<std::int32_t> refs_{0};
-    const TXmlClass class_;
-
-protected:
-    /// Free for the concrete class's own use (it fills what would be padding).
-    std::uint8_t classBits_ = 0;
 };
+
+inline std::int32_t RefCountOf(const IXmlBase& object) noexcept {
+    return TXmlObjects::RefCount(object);
+}
 
 } // namespace ruz

@@ -1,10 +1,11 @@
-#include "xml/internal/xml_source.h"
+// The input of a text XML load: characters, names, text runs and references.
+#include "xml/text/source.h"
 
 #include "runtime/codepage.h"
 #include "runtime/exception.h"
 #include "runtime/format.h"
-#include "xml/internal/byte_words.h"
-#include "xml/internal/encodings.h"
+#include "xml/text/byte_words.h"
+#include "xml/text/encodings.h"
 
 #include <algorithm>
 #include <cstring>

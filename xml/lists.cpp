@@ -1,8 +1,9 @@
-#include "xml/internal/node.h"
-#include "xml/internal/node_heap.h"
-
+// Node lists: a node's children, which adopt the nodes that enter them, and
+// selections.
 #include "runtime/exception.h"
 #include "runtime/format.h"
+#include "xml/internal/heap.h"
+#include "xml/internal/node.h"
 
 #include <cstring>
 #include <limits>
@@ -31,14 +32,14 @@ namespace {
 
 // Whether `node` is `owner` or one of its ancestors: moving such a node into
 // the owner's children would make the tree a cycle.
-bool ContainsOwner(const TXmlNode& node, const TXmlNode& owner) noexcept {
+bool ContainsOwner(const IXmlNode& node, const IXmlNode& owner) noexcept {
     if (&node == &owner)
         return true;
     // Only a node with children can be an ancestor; a fresh node (what the
     // parser and the make operations attach) costs no walk.
-    if (node.ChildCount() == 0)
+    if (ChildCount(node) == 0)
         return false;
-    for (const TXmlNode* p = owner.Parent(); p; p = p->Parent())
+    for (const IXmlNode* p = ParentOf(owner); p; p = ParentOf(*p))
         if (p == &node)
             return true;
     return false;
@@ -46,10 +47,12 @@ bool ContainsOwner(const TXmlNode& node, const TXmlNode& owner) noexcept {
 
 } // namespace
 
-Ref<TXmlNodeList> TXmlNodeList::CreateChildList(TXmlNode& owner) {
-    TXmlHeap& heap = owner.Heap();
+IXmlNodeList::IXmlNodeList() noexcept : IXmlBase(static_cast<std::uint8_t>(TXmlClass::NodeList)) {}
+
+Ref<TXmlNodeList> TXmlNodeList::CreateChildList(IXmlNode& owner) {
+    TXmlHeap& heap = HeapOf(owner);
     // The constructor cannot throw: nothing to free on failure.
-    return FirstRef(new (heap.Allocate(sizeof(TXmlNodeList))) TXmlNodeList(&owner));
+    return TXmlObjects::FirstRef(new (heap.Allocate(sizeof(TXmlNodeList))) TXmlNodeList(&owner));
 }
 
 Ref<TXmlNodeList> TXmlNodeList::CreateSelection() {
@@ -61,10 +64,10 @@ TXmlNodeList::~TXmlNodeList() {
     FreeItems(items_, capacity_);
 }
 
-TXmlHeap* TXmlNodeList::HeapOf() const noexcept {
+TXmlHeap* TXmlNodeList::Heap() const noexcept {
     switch (classBits_) {
     case kOwned:
-        return &owner_->Heap();
+        return &HeapOf(*owner_);
     case kOrphaned:
         return orphanHeap_;
     default:
@@ -72,37 +75,37 @@ TXmlHeap* TXmlNodeList::HeapOf() const noexcept {
     }
 }
 
-TXmlNode** TXmlNodeList::AllocateItems(std::int32_t capacity) const {
-    const std::size_t bytes = sizeof(TXmlNode*) * static_cast<std::size_t>(capacity);
-    TXmlHeap* heap = HeapOf();
-    return static_cast<TXmlNode**>(heap ? heap->Allocate(bytes) : ::operator new(bytes));
+IXmlNode** TXmlNodeList::AllocateItems(std::int32_t capacity) const {
+    const std::size_t bytes = sizeof(IXmlNode*) * static_cast<std::size_t>(capacity);
+    TXmlHeap* heap = Heap();
+    return static_cast<IXmlNode**>(heap ? heap->Allocate(bytes) : ::operator new(bytes));
 }
 
-void TXmlNodeList::FreeItems(TXmlNode** items, std::int32_t capacity) const noexcept {
+void TXmlNodeList::FreeItems(IXmlNode** items, std::int32_t capacity) const noexcept {
     if (items == &firstSlot_)
         return;
-    if (TXmlHeap* heap = HeapOf())
-        heap->Free(items, sizeof(TXmlNode*) * static_cast<std::size_t>(capacity));
+    if (TXmlHeap* heap = Heap())
+        heap->Free(items, sizeof(IXmlNode*) * static_cast<std::size_t>(capacity));
     else
         ::operator delete(items);
 }
 
-TXmlNode* TXmlNodeList::ItemAt(std::int32_t index) const {
+Ref<IXmlNode> IXmlNodeList::ItemAt(std::int32_t index) const {
     if (index < 0 || index >= count_)
         IndexOutOfRange(index);
-    return items_[index];
+    return NodeRef(items_[index]);
 }
 
-void TXmlNodeList::SwapItems(std::int32_t index1, std::int32_t index2) noexcept {
+void IXmlNodeList::SwapItems(std::int32_t index1, std::int32_t index2) {
     if (index1 < 0 || index1 >= count_ || index2 < 0 || index2 >= count_)
         return;
     std::swap(items_[index1], items_[index2]);
 }
 
 void TXmlNodeList::MoveToArray(std::int32_t capacity) {
-    TXmlNode** items = AllocateItems(capacity);
+    IXmlNode** items = AllocateItems(capacity);
     if (count_)
-        std::memcpy(items, items_, sizeof(TXmlNode*) * std::size_t(count_));
+        std::memcpy(items, items_, sizeof(IXmlNode*) * std::size_t(count_));
     FreeItems(items_, capacity_);
     items_ = items;
     capacity_ = capacity;
@@ -112,16 +115,16 @@ void TXmlNodeList::Grow() {
     MoveToArray(NextCapacity(capacity_));
 }
 
-void TXmlNodeList::Leave(TXmlNode* node, bool stillListed) const noexcept {
+void TXmlNodeList::Leave(IXmlNode* node, bool stillListed) const noexcept {
     // A node listed twice, or moved on from a list its parent has left, may
     // have another parent by now; only a link to this owner is ours to clear.
     // A node that still holds another slot here keeps it: adoption reads the
     // link to see that the owner holds the node, and without it the owner
     // could move into the node uncopied (a cycle).
-    TXmlNode* owner = Owner();
-    if (owner && node->parent_ == owner && !stillListed)
-        node->parent_ = nullptr;
-    node->Release();
+    IXmlNode* owner = Owner();
+    if (owner && ParentOf(*node) == owner && !stillListed)
+        TXmlNodeState::Parent(*node) = nullptr;
+    TXmlObjects::Drop(*node);
 }
 
 void TXmlNodeList::ClearItems() noexcept {
@@ -138,31 +141,31 @@ void TXmlNodeList::ClearItems() noexcept {
 }
 
 void TXmlNodeList::Orphan() noexcept {
-    TXmlNode* owner = Owner();
+    IXmlNode* owner = Owner();
     if (!owner)
         return;
     for (std::int32_t i = 0; i < count_; ++i)
-        if (items_[i]->parent_ == owner)
-            items_[i]->parent_ = nullptr;
-    orphanHeap_ = &owner->Heap();
+        if (ParentOf(*items_[i]) == owner)
+            TXmlNodeState::Parent(*items_[i]) = nullptr;
+    orphanHeap_ = &HeapOf(*owner);
     classBits_ = kOrphaned;
 }
 
 void TXmlNodeList::DeleteItem(std::int32_t index) {
     if (index < 0 || index >= count_)
         IndexOutOfRange(index);
-    TXmlNode* node = items_[index];
+    IXmlNode* node = items_[index];
     std::memmove(items_ + index, items_ + index + 1,
-                 sizeof(TXmlNode*) * std::size_t(count_ - index - 1));
+                 sizeof(IXmlNode*) * std::size_t(count_ - index - 1));
     --count_;
     Leave(node, IndexOfItem(node) >= 0);
 }
 
-void TXmlNodeList::RemoveItemsIf(bool (*remove)(const TXmlNode& node)) noexcept {
+void TXmlNodeList::RemoveItemsIf(bool (*remove)(const IXmlNode& node)) noexcept {
     std::int32_t kept = 0;
     const std::int32_t n = count_;
     for (std::int32_t i = 0; i < n; ++i) {
-        TXmlNode* node = items_[i];
+        IXmlNode* node = items_[i];
         if (remove(*node)) {
             // The test reads the node alone, so all its slots go together.
             --count_;
@@ -173,26 +176,27 @@ void TXmlNodeList::RemoveItemsIf(bool (*remove)(const TXmlNode& node)) noexcept 
     }
 }
 
-std::int32_t TXmlNodeList::IndexOfItem(const TXmlNode* node) const noexcept {
+std::int32_t TXmlNodeList::IndexOfItem(const IXmlNode* node) const noexcept {
     for (std::int32_t i = 0; i < count_; ++i)
         if (items_[i] == node)
             return i;
     return -1;
 }
 
-TXmlNode* TXmlNodeList::Adopt(TXmlNode* node, Ref<TXmlNode>& keep) const {
+IXmlNode* TXmlNodeList::Adopt(IXmlNode* node, Ref<IXmlNode>& keep) const {
     if (!Owner())
         return node;
-    TXmlNode& owner = *Owner();
-    const bool elsewhere = node->parent_ && node->parent_ != &owner;
-    if (elsewhere || &node->NameTable() != &owner.NameTable() || ContainsOwner(*node, owner)) {
-        keep = node->DuplicateInto(owner.NameTable(), true);
+    IXmlNode& owner = *Owner();
+    const IXmlNode* parent = ParentOf(*node);
+    const bool elsewhere = parent && parent != &owner;
+    if (elsewhere || &TableOf(*node) != &TableOf(owner) || ContainsOwner(*node, owner)) {
+        keep = DuplicateInto(*node, TableOf(owner), true);
         return keep.get();
     }
     return node;
 }
 
-TXmlNode* TXmlNodeList::InsertItem(TXmlNode* node, std::int32_t index) {
+IXmlNode* TXmlNodeList::InsertItem(IXmlNode* node, std::int32_t index) {
     if (!node)
         return nullptr;
     if (index == -1)
@@ -200,37 +204,37 @@ TXmlNode* TXmlNodeList::InsertItem(TXmlNode* node, std::int32_t index) {
     if (index < 0 || index > count_)
         IndexOutOfRange(index);
     EnsureRoom();
-    Ref<TXmlNode> copy;
-    TXmlNode* item = Adopt(node, copy);
+    Ref<IXmlNode> copy;
+    IXmlNode* item = Adopt(node, copy);
     std::memmove(items_ + index + 1, items_ + index,
-                 sizeof(TXmlNode*) * std::size_t(count_ - index));
+                 sizeof(IXmlNode*) * std::size_t(count_ - index));
     items_[index] = item;
     ++count_;
-    item->AddRef();
-    if (TXmlNode* owner = Owner())
-        item->parent_ = owner;
+    TXmlObjects::Retain(*item);
+    if (IXmlNode* owner = Owner())
+        TXmlNodeState::Parent(*item) = owner;
     return item;
 }
 
-std::int32_t TXmlNodeList::RemoveItem(const TXmlNode* node) {
+std::int32_t TXmlNodeList::RemoveItem(const IXmlNode* node) {
     const std::int32_t index = IndexOfItem(node);
     if (index >= 0)
         DeleteItem(index);
     return index;
 }
 
-TXmlNode* TXmlNodeList::ReplaceItem(std::int32_t index, TXmlNode* node) {
+IXmlNode* TXmlNodeList::ReplaceItem(std::int32_t index, IXmlNode* node) {
     if (index < 0 || index >= count_)
         IndexOutOfRange(index);
     if (!node || items_[index] == node)
         return items_[index];
-    Ref<TXmlNode> copy;
-    TXmlNode* item = Adopt(node, copy);
-    TXmlNode* previous = items_[index];
+    Ref<IXmlNode> copy;
+    IXmlNode* item = Adopt(node, copy);
+    IXmlNode* previous = items_[index];
     items_[index] = item;
-    item->AddRef();
-    if (TXmlNode* owner = Owner())
-        item->parent_ = owner;
+    TXmlObjects::Retain(*item);
+    if (IXmlNode* owner = Owner())
+        TXmlNodeState::Parent(*item) = owner;
     Leave(previous, IndexOfItem(previous) >= 0);
     return item;
 }

@@ -3,7 +3,7 @@
 // into a saver's buffer while converting).
 #pragma once
 
-#include "xml/internal/byte_words.h"
+#include "xml/text/byte_words.h"
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "xml/internal/node.h"
-#include "xml/internal/xml_source.h"
+#include "xml/text/source.h"
 
 namespace ruz {
 
@@ -16,7 +16,7 @@ namespace ruz {
 ///
 /// Open elements are kept on a stack of our own, so any depth of nesting
 /// costs heap, not the call stack.
-void ParseContent(TXmlSource& source, TXmlNode& owner, TXmlNameTable& names, bool keepWhitespace,
+void ParseContent(TXmlSource& source, IXmlNode& owner, TXmlNameTable& names, bool keepWhitespace,
                   TXmlElementEvent opened, TXmlElementEvent closed);
 
 } // namespace ruz

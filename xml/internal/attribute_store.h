@@ -2,12 +2,13 @@
 // at most once. The array grows by the list growth step and never shrinks;
 // beyond a handful of entries an index by name id keeps look-ups constant,
 // so an element with a great many attributes stays fast to build and read.
-// The array lives in the heap of the node that owns the store.
+// The array lives in the heap of the node that owns the store; the node
+// holds a pointer to it, and a store is the view of that pointer.
 #pragma once
 
 #include "runtime/variant.h"
+#include "xml/internal/heap.h"
 #include "xml/internal/name_table.h"
-#include "xml/internal/node_heap.h"
 #include "xml/xml_types.h"
 
 #include <cstdint>
@@ -22,12 +23,25 @@ struct TXmlAttrData {
     rt::Variant value;
 };
 
+struct TXmlAttrIndex;
+
+// The entries follow the header in the same block; only the first `count`
+// of them are constructed.
+struct TXmlAttrBlock {
+    std::int32_t count;
+    std::int32_t capacity;
+    TXmlAttrIndex* index; // only beyond TXmlAttrStore::kIndexFrom entries
+    TXmlHeap* heap;
+    TXmlAttrData* Items() noexcept { return reinterpret_cast<TXmlAttrData*>(this + 1); }
+};
+static_assert(sizeof(TXmlAttrBlock) % alignof(TXmlAttrData) == 0);
+
 class TXmlAttrStore {
 public:
-    TXmlAttrStore() noexcept = default;
+    /// The attributes whose array `block` points at (null while there is none).
+    explicit TXmlAttrStore(TXmlAttrBlock*& block) noexcept : block_(block) {}
     TXmlAttrStore(const TXmlAttrStore&) = delete;
     TXmlAttrStore& operator=(const TXmlAttrStore&) = delete;
-    ~TXmlAttrStore() { Release(); }
     /// Frees the entries and the array.
     void Release() noexcept;
 
@@ -63,27 +77,16 @@ public:
     template <class Map>
     void RenameAll(Map map);
 
-private:
-    struct Index;
-    // The entries follow the header in the same block; only the first
-    // `count` of them are constructed.
-    struct Block {
-        std::int32_t count;
-        std::int32_t capacity;
-        Index* index; // only beyond kIndexFrom entries
-        TXmlHeap* heap;
-        TXmlAttrData* Items() noexcept { return reinterpret_cast<TXmlAttrData*>(this + 1); }
-    };
-    static_assert(sizeof(Block) % alignof(TXmlAttrData) == 0);
     static constexpr std::int32_t kIndexFrom = 12;
 
+private:
     std::int32_t Position(XmlNameId id) const noexcept;
     void Reindex() noexcept;
     /// Adds the entry at `position` to the index, or makes the index anew.
     void Indexed(XmlNameId id, std::int32_t position) noexcept;
-    static void Free(Block* block) noexcept;
+    static void Free(TXmlAttrBlock* block) noexcept;
 
-    Block* block_ = nullptr;
+    TXmlAttrBlock*& block_;
 };
 
 template <class Map>

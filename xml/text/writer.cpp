@@ -9,10 +9,10 @@
 #include "runtime/exception.h"
 #include "runtime/file_stream.h"
 #include "runtime/format.h"
-#include "xml/internal/document_io.h"
-#include "xml/internal/encodings.h"
-#include "xml/internal/markup_chars.h"
-#include "xml/internal/xml_saver.h"
+#include "xml/internal/node.h"
+#include "xml/text/encodings.h"
+#include "xml/text/markup_chars.h"
+#include "xml/text/saver.h"
 #include "xml/xml_markup.h"
 #include "xml/xml_values.h"
 
@@ -83,8 +83,8 @@ void AppendValueText(std::string& out, const rt::Variant& value) {
 
 // ---- Pieces of markup ---------------------------------------------------------
 
-void AppendAttributeList(std::string& out, const TXmlNode& node) {
-    for (const TXmlAttrData& attribute : node.Attributes().Items()) {
+void AppendAttributeList(std::string& out, const IXmlNode& node) {
+    for (const TXmlAttrData& attribute : AttributesOf(node).Items()) {
         out += ' ';
         out += NameView(attribute.id);
         out += "=\"";
@@ -103,13 +103,13 @@ void AppendStartTag(std::string& out, const TXmlElement& element, std::int32_t l
     if (!keep)
         AppendLineStart(out, level);
     out += '<';
-    out += element.NameView();
+    out += NameView(element.NameId());
     AppendAttributeList(out, element);
 }
 
 void AppendEndTag(std::string& out, const TXmlElement& element) {
     out += "</";
-    out += element.NameView();
+    out += NameView(element.NameId());
     out += '>';
 }
 
@@ -132,8 +132,8 @@ void AppendCDATA(std::string& out, std::string_view text) {
 }
 
 // The markup of the kinds that have no children to lay out.
-void AppendLeafMarkup(std::string& out, const TXmlNode& node) {
-    switch (node.Class()) {
+void AppendLeafMarkup(std::string& out, const IXmlNode& node) {
+    switch (ClassOf(node)) {
     case TXmlClass::Text: {
         std::string_view text;
         if (AsText(node).StringValue(text))
@@ -182,8 +182,8 @@ bool HasLineBreak(std::string_view text) noexcept {
 // The next child of an open node (its frame counts them off), or null when
 // all are written.
 template <class Frame>
-const TXmlNode* NextChild(Frame& frame) noexcept {
-    const TXmlNodeList* children = frame.node->ExistingChildList();
+const IXmlNode* NextChild(Frame& frame) noexcept {
+    const TXmlNodeList* children = ChildrenOf(*frame.node);
     if (!children || frame.next >= children->ItemCount())
         return nullptr;
     return children->Item(frame.next++);
@@ -192,7 +192,7 @@ const TXmlNode* NextChild(Frame& frame) noexcept {
 // Levels count from the nearest document down.
 template <class Frame>
 std::int32_t ChildLevel(const Frame& frame) noexcept {
-    return frame.node->IsDocument() ? 0 : frame.level + 1;
+    return IsDocument(*frame.node) ? 0 : frame.level + 1;
 }
 
 // ---- String form --------------------------------------------------------------
@@ -202,7 +202,7 @@ std::int32_t ChildLevel(const Frame& frame) noexcept {
 // text so far holds a CR or LF, kept up to date as pieces arrive so that no
 // inner text is searched twice.
 struct TTextFrame {
-    const TXmlNode* node;
+    const IXmlNode* node;
     std::int32_t next;
     std::int32_t level;
     bool keep;
@@ -230,7 +230,7 @@ void CloseElementText(std::string& out, const TXmlElement& element, std::int32_t
     AppendEndTag(out, element);
 }
 
-void AppendMarkup(std::string& out, const TXmlNode& root, std::int32_t rootLevel, bool rootKeep) {
+void AppendMarkup(std::string& out, const IXmlNode& root, std::int32_t rootLevel, bool rootKeep) {
     std::vector<TTextFrame> open;
     // What was appended from `from` on lies in the inner text of the
     // innermost open node.
@@ -239,13 +239,13 @@ void AppendMarkup(std::string& out, const TXmlNode& root, std::int32_t rootLevel
             HasLineBreak(std::string_view(out).substr(from)))
             open.back().innerBreak = true;
     };
-    auto visit = [&](const TXmlNode& node, std::int32_t level, bool keep) {
+    auto visit = [&](const IXmlNode& node, std::int32_t level, bool keep) {
         const std::size_t start = out.size();
-        if (node.IsDocument()) {
-            open.push_back({&node, 0, 0, AsDocument(node).KeepWhitespace(), false, start});
+        if (IsDocument(node)) {
+            open.push_back({&node, 0, 0, AsDocument(node).GetKeepWhitespace(), false, start});
             return;
         }
-        if (!node.IsElement()) {
+        if (!IsElement(node)) {
             AppendLeafMarkup(out, node);
             noteBreaks(start);
             return;
@@ -253,7 +253,7 @@ void AppendMarkup(std::string& out, const TXmlNode& root, std::int32_t rootLevel
         const TXmlElement& element = AsElement(node);
         AppendStartTag(out, element, level, keep);
         out += '>';
-        if (element.ChildCount() > 0) {
+        if (ChildCount(element) > 0) {
             noteBreaks(start);
             open.push_back({&node, 0, level, keep, false, out.size()});
             return;
@@ -269,14 +269,14 @@ void AppendMarkup(std::string& out, const TXmlNode& root, std::int32_t rootLevel
     visit(root, rootLevel, rootKeep);
     while (!open.empty()) {
         TTextFrame& top = open.back();
-        if (const TXmlNode* child = NextChild(top)) {
+        if (const IXmlNode* child = NextChild(top)) {
             visit(*child, ChildLevel(top), top.keep); // may move the frames: `top` goes stale
             continue;
         }
         const TTextFrame done = top;
         open.pop_back();
         const std::size_t closeStart = out.size();
-        if (done.node->IsElement())
+        if (IsElement(*done.node))
             CloseElementText(out, AsElement(*done.node), done.level, done.keep, done.innerStart,
                              done.innerBreak);
         // The closed node's inner text is already known; only its end tag
@@ -290,8 +290,8 @@ void AppendMarkup(std::string& out, const TXmlNode& root, std::int32_t rootLevel
 
 // The text of a text node holding an 8-bit string without a character to
 // escape, which is its own markup; empty for anything else.
-std::string_view PlainText(const TXmlNode& node) noexcept {
-    if (node.Class() != TXmlClass::Text)
+std::string_view PlainText(const IXmlNode& node) noexcept {
+    if (ClassOf(node) != TXmlClass::Text)
         return {};
     std::string_view text;
     if (!AsText(node).StringValue(text))
@@ -352,11 +352,11 @@ bool WriteElementStraight(TXmlSaver& saver, const TXmlElement& element, std::int
                           bool keep, bool hasChildren) {
     const std::size_t limit = saver.BufferSize();
     const std::size_t lineLevel = keep ? 0 : static_cast<std::size_t>(level);
-    const std::string_view name = element.NameView();
+    const std::string_view name = NameView(element.NameId());
     if (lineLevel > limit || name.size() > limit)
         return false;
     std::size_t bound = (keep ? 0 : 2 + lineLevel) + 1 + name.size() * kCharBytes;
-    const std::span<const TXmlAttrData> attributes = element.Attributes().Items();
+    const std::span<const TXmlAttrData> attributes = AttributesOf(element).Items();
     for (const TXmlAttrData& attribute : attributes) {
         const std::size_t nameSize = NameView(attribute.id).size();
         if (nameSize > limit)
@@ -403,9 +403,9 @@ bool WriteElementStraight(TXmlSaver& saver, const TXmlElement& element, std::int
 
 // A text node holding an 8-bit string, escaped; false when it goes the
 // general way.
-bool WriteTextStraight(TXmlSaver& saver, const TXmlNode& node) {
+bool WriteTextStraight(TXmlSaver& saver, const IXmlNode& node) {
     std::string_view text;
-    if (node.Class() != TXmlClass::Text || !AsText(node).StringValue(text) ||
+    if (ClassOf(node) != TXmlClass::Text || !AsText(node).StringValue(text) ||
         text.size() > saver.BufferSize() / TXmlSaver::kMaxEscapedBytes)
         return false;
     std::uint8_t* const out = saver.Room(text.size() * TXmlSaver::kMaxEscapedBytes);
@@ -419,7 +419,7 @@ bool WriteEndTagStraight(TXmlSaver& saver, const TXmlElement& element, std::int3
                          bool ownLine) {
     const std::size_t limit = saver.BufferSize();
     const auto lineLevel = static_cast<std::size_t>(level);
-    const std::string_view name = element.NameView();
+    const std::string_view name = NameView(element.NameId());
     if (lineLevel > limit || name.size() > limit)
         return false;
     std::uint8_t* out = saver.Room((ownLine ? 2 + lineLevel : 0) + 3 + name.size() * kCharBytes);
@@ -432,7 +432,7 @@ bool WriteEndTagStraight(TXmlSaver& saver, const TXmlElement& element, std::int3
 }
 
 struct TWriteFrame {
-    const TXmlNode* node;
+    const IXmlNode* node;
     std::int32_t next;
     std::int32_t level;
     bool keep;
@@ -441,17 +441,17 @@ struct TWriteFrame {
 // Unlike the string form, the streamed form decides the end tag's line by
 // the children alone (it cannot look back at text already flushed), and
 // writes an element holding the empty string as a start and an end tag.
-void WriteMarkup(const TXmlNode& root, TXmlSaver& saver) {
+void WriteMarkup(const IXmlNode& root, TXmlSaver& saver) {
     std::vector<TWriteFrame> open;
     std::string piece; // reused for every piece: no allocation per node
-    auto visit = [&](const TXmlNode& node, std::int32_t level, bool keep) {
-        if (node.IsDocument()) {
-            open.push_back({&node, 0, 0, AsDocument(node).KeepWhitespace()});
+    auto visit = [&](const IXmlNode& node, std::int32_t level, bool keep) {
+        if (IsDocument(node)) {
+            open.push_back({&node, 0, 0, AsDocument(node).GetKeepWhitespace()});
             return;
         }
-        if (node.IsElement()) {
+        if (IsElement(node)) {
             const TXmlElement& element = AsElement(node);
-            const bool hasChildren = element.ChildCount() > 0;
+            const bool hasChildren = ChildCount(element) > 0;
             if (hasChildren)
                 open.push_back({&node, 0, level, keep});
             if (WriteElementStraight(saver, element, level, keep, hasChildren))
@@ -480,18 +480,18 @@ void WriteMarkup(const TXmlNode& root, TXmlSaver& saver) {
         saver.EmitText(piece);
     };
 
-    visit(root, root.NestingDepth(), root.KeepsWhitespace());
+    visit(root, NestingDepth(root), KeepsWhitespace(root));
     while (!open.empty()) {
         TWriteFrame& top = open.back();
-        if (const TXmlNode* child = NextChild(top)) {
+        if (const IXmlNode* child = NextChild(top)) {
             visit(*child, ChildLevel(top), top.keep); // may move the frames: `top` goes stale
             continue;
         }
-        if (top.node->IsElement()) {
+        if (IsElement(*top.node)) {
             // An element frame exists only while the element has children.
-            const TXmlNodeList& children = *top.node->ExistingChildList();
+            const TXmlNodeList& children = *ChildrenOf(*top.node);
             const bool ownLine =
-                (children.ItemCount() > 1 || children.Item(0)->IsElement()) && !top.keep;
+                (children.ItemCount() > 1 || IsElement(*children.Item(0))) && !top.keep;
             const TXmlElement& element = AsElement(*top.node);
             if (!WriteEndTagStraight(saver, element, top.level, ownLine)) {
                 piece.clear();
@@ -516,29 +516,29 @@ std::string EscapeMarkup(std::string text) {
     return escaped;
 }
 
-std::string MarkupTextOf(TXmlNode& node) {
+std::string IXmlNode::MarkupText() const {
     std::string out;
-    AppendMarkup(out, node, node.NestingDepth(), node.KeepsWhitespace());
+    AppendMarkup(out, *this, NestingDepth(*this), KeepsWhitespace(*this));
     return out;
 }
 
-std::string MarkupTextOf(TXmlNodeList& list) {
+std::string IXmlNodeList::MarkupText() const {
     std::string out;
     // Level and layout mode come from the way up, which siblings share:
     // looked up once per parent, not once per item.
-    const TXmlNode* lastParent = nullptr;
+    const IXmlNode* lastParent = nullptr;
     std::int32_t level = 0;
     bool keep = false;
-    for (const TXmlNode* item : list.Items()) {
-        if (item->IsDocument()) {
+    for (const IXmlNode* item : ListOf(*this).Items()) {
+        if (IsDocument(*item)) {
             // A document lays itself out by its own flag, from level 0.
             AppendMarkup(out, *item, 0, false);
             continue;
         }
-        if (item->Parent() == nullptr || item->Parent() != lastParent) {
-            lastParent = item->Parent();
-            level = item->NestingDepth();
-            keep = item->KeepsWhitespace();
+        if (ParentOf(*item) == nullptr || ParentOf(*item) != lastParent) {
+            lastParent = ParentOf(*item);
+            level = NestingDepth(*item);
+            keep = KeepsWhitespace(*item);
         }
         AppendMarkup(out, *item, level, keep);
     }
@@ -548,12 +548,12 @@ std::string MarkupTextOf(TXmlNodeList& list) {
 namespace {
 
 // The output encoding is the declaration's.
-void SetOutputEncoding(TXmlDocument& document, TXmlSaver& saver) {
-    TXmlNameTable& names = document.NameTable();
+void SetOutputEncoding(const IXmlDocument& document, TXmlSaver& saver) {
+    TXmlNameTable& names = TableOf(document);
     // The declaration's encoding decides before the first byte, so that an
     // unknown one leaves the destination untouched.
-    if (const TXmlNode* declaration = document.FindChildById(names.XmlId())) {
-        if (const TXmlAttrData* encoding = declaration->FindAttrEntry(names.EncodingId())) {
+    if (const IXmlNode* declaration = FindChildById(document, names.XmlId())) {
+        if (const TXmlAttrData* encoding = AttributesOf(*declaration).Find(names.EncodingId())) {
             // The same text the declaration itself is written with.
             const std::string name = ValueToText(encoding->value);
             if (!name.empty()) {
@@ -569,26 +569,26 @@ void SetOutputEncoding(TXmlDocument& document, TXmlSaver& saver) {
 
 } // namespace
 
-void WriteDocumentToStream(TXmlDocument& document, rt::TStream& stream) {
+void IXmlDocument::WriteToStream(rt::TStream& stream) {
     // Appended to memory, the bytes are written in place.
     auto* memory = dynamic_cast<rt::TMemoryStream*>(&stream);
     if (memory && memory->Position() == memory->Size()) {
         TXmlMemSaver saver(*memory);
-        SetOutputEncoding(document, saver);
-        WriteMarkup(document, saver);
+        SetOutputEncoding(*this, saver);
+        WriteMarkup(*this, saver);
         return; // the saver keeps what is left as it goes
     }
     TXmlStmSaver saver(stream);
-    SetOutputEncoding(document, saver);
-    WriteMarkup(document, saver);
+    SetOutputEncoding(*this, saver);
+    WriteMarkup(*this, saver);
     // Flushed here rather than by the saver's destructor, which cannot
     // report a failed write.
     saver.Flush();
 }
 
-void WriteDocumentToFile(TXmlDocument& document, const std::string& path) {
+void IXmlDocument::WriteToFile(const std::string& path) {
     rt::TFileStream file = rt::TFileStream::Create(path);
-    WriteDocumentToStream(document, file);
+    WriteToStream(file);
     // Some file systems report a failed write only when the file is closed;
     // the destructor could not raise it.
     file.Close();

@@ -1,11 +1,11 @@
-// Reading text XML into a document: the load operations, and the hand-over
-// to the binary form when the input starts with its signature.
+// Loading a document: the one entry for every load, which recognises the
+// binary form by its signature and reads anything else as text XML.
+#include "xml/binary/load.h"
 #include "runtime/buffered_file_stream.h"
 #include "runtime/resources.h"
-#include "xml/internal/binary_io.h"
-#include "xml/internal/document_io.h"
-#include "xml/internal/encodings.h"
-#include "xml/internal/xml_parser.h"
+#include "xml/binary/io.h"
+#include "xml/text/encodings.h"
+#include "xml/text/parser.h"
 #include "xml/xml_library.h"
 
 #include <algorithm>
@@ -34,34 +34,40 @@ std::string ReadRest(rt::TStream& stream) {
     return bytes;
 }
 
-void Empty(TXmlDocument& document) {
+// Every load starts from an empty document, whatever the form.
+void Empty(IXmlDocument& document) {
     document.ClearChildren();
-    document.RemoveAllAttributes();
+    AttributesOf(document).RemoveAll();
 }
 
 // The flag and events are taken as they stand when the load starts. An
 // event handler may drop every client reference to the document; the load
 // keeps one of its own until it is done.
-void Parse(TXmlDocument& document, TXmlSource& source) {
-    const Ref<TXmlDocument> keepAlive(&document);
-    ParseContent(source, document, document.NameTable(), document.KeepWhitespace(),
-                 document.OnElementOpened(), document.OnElementClosed());
+void Parse(IXmlDocument& document, TXmlSource& source) {
+    const Ref<IXmlDocument> keepAlive(&document);
+    ParseContent(source, document, TableOf(document), document.GetKeepWhitespace(),
+                 document.GetOnElementOpened(), document.GetOnElementClosed());
 }
 
 } // namespace
 
-void LoadDocumentFromString(TXmlDocument& document, std::string_view text) {
+void IXmlDocument::ReadFromString(std::string_view text) {
+    Empty(*this);
     if (text.size() > kBinarySignature.size() && text.starts_with(kBinarySignature)) {
-        LoadBinaryFromString(document, text);
+        LoadBinaryFromString(*this, text);
         return;
     }
-    Empty(document);
     TXmlSource source(text);
-    Parse(document, source);
+    Parse(*this, source);
 }
 
-void LoadDocumentFromStream(TXmlDocument& document, rt::TStream& stream) {
-    Empty(document);
+void IXmlDocument::ReadBinaryFromString(std::string_view data) {
+    Empty(*this);
+    LoadBinaryFromString(*this, data);
+}
+
+void IXmlDocument::ReadFromStream(rt::TStream& stream) {
+    Empty(*this);
     // The tests look at the size of the whole stream but at the bytes from
     // where it stands.
     const std::int64_t size = stream.Size();
@@ -70,7 +76,7 @@ void LoadDocumentFromStream(TXmlDocument& document, rt::TStream& stream) {
     if (size > static_cast<std::int64_t>(kBinarySignature.size()) &&
         text.starts_with(kBinarySignature)) {
         rt::TViewStream rest(text.substr(kBinarySignature.size()));
-        LoadBinaryFromStream(document, rest);
+        LoadBinaryFromStream(*this, rest);
         return;
     }
     if (size > 4) {
@@ -78,19 +84,18 @@ void LoadDocumentFromStream(TXmlDocument& document, rt::TStream& stream) {
         text.remove_prefix(ByteOrderMarkLength(head, std::min<std::size_t>(text.size(), 4)));
     }
     TXmlSource source(text);
-    Parse(document, source);
+    Parse(*this, source);
 }
 
-void LoadDocumentFromFile(TXmlDocument& document, const std::string& path) {
+void IXmlDocument::ReadFromFile(const std::string& path) {
     rt::TBufferedFileStream file = rt::TBufferedFileStream::OpenRead(path);
-    LoadDocumentFromStream(document, file);
+    ReadFromStream(file);
 }
 
-void LoadDocumentFromResource(TXmlDocument& document, std::string_view type,
-                              std::string_view name) {
+void IXmlDocument::ReadFromResource(std::string_view type, std::string_view name) {
     std::string_view bytes = rt::FindResource(type, name);
     if (!bytes.empty())
-        LoadDocumentFromString(document, bytes);
+        ReadFromString(bytes);
 }
 
 Ref<IXmlDocument> OpenXmlDocumentFile(const std::string& path) {

@@ -1,6 +1,8 @@
-#include "xml/internal/attr_store.h"
+// A node's attribute array: entries in order, an index by name id beyond a
+// dozen of them.
+#include "xml/internal/attribute_store.h"
 
-#include "xml/internal/node_list.h"
+#include "xml/internal/lists.h"
 
 #include <memory>
 #include <new>
@@ -12,7 +14,7 @@ namespace ruz {
 // Positions by name id, open addressing; -1 marks a free slot. The index is
 // an accelerator only: when memory for it cannot be had the store goes on
 // without it and searches linearly.
-struct TXmlAttrStore::Index {
+struct TXmlAttrIndex {
     std::vector<std::int32_t> slots;
 
     static std::size_t Slot(XmlNameId id, std::size_t mask) noexcept {
@@ -44,22 +46,23 @@ void TXmlAttrStore::Release() noexcept {
     Free(std::exchange(block_, nullptr));
 }
 
-void TXmlAttrStore::Free(Block* block) noexcept {
+void TXmlAttrStore::Free(TXmlAttrBlock* block) noexcept {
     if (!block)
         return;
     delete block->index;
     TXmlAttrData* items = block->Items();
     for (std::int32_t i = 0; i < block->count; ++i)
         items[i].~TXmlAttrData();
-    block->heap->Free(block, sizeof(Block) + sizeof(TXmlAttrData) * std::size_t(block->capacity));
+    block->heap->Free(block,
+                      sizeof(TXmlAttrBlock) + sizeof(TXmlAttrData) * std::size_t(block->capacity));
 }
 
 std::int32_t TXmlAttrStore::Position(XmlNameId id) const noexcept {
     if (!block_)
         return -1;
-    if (const Index* index = block_->index) {
+    if (const TXmlAttrIndex* index = block_->index) {
         const std::size_t mask = index->slots.size() - 1;
-        for (std::size_t i = Index::Slot(id, mask);; i = (i + 1) & mask) {
+        for (std::size_t i = TXmlAttrIndex::Slot(id, mask);; i = (i + 1) & mask) {
             const std::int32_t p = index->slots[i];
             if (p < 0)
                 return -1;
@@ -85,8 +88,8 @@ void TXmlAttrStore::Reserve(TXmlHeap& heap, std::int32_t capacity) {
     // One block holds the header and every slot. The entries move into the
     // new block in the heap of the old one: a store never changes heaps.
     TXmlHeap& home = block_ ? *block_->heap : heap;
-    void* raw = home.Allocate(sizeof(Block) + sizeof(TXmlAttrData) * std::size_t(capacity));
-    auto* block = new (raw) Block{0, capacity, nullptr, &home};
+    void* raw = home.Allocate(sizeof(TXmlAttrBlock) + sizeof(TXmlAttrData) * std::size_t(capacity));
+    auto* block = new (raw) TXmlAttrBlock{0, capacity, nullptr, &home};
     if (block_) {
         TXmlAttrData* from = block_->Items();
         TXmlAttrData* to = block->Items();
@@ -109,7 +112,7 @@ void TXmlAttrStore::Reindex() noexcept {
     while (size < static_cast<std::size_t>(block_->count) * 2)
         size *= 2;
     try {
-        auto index = std::make_unique<Index>();
+        auto index = std::make_unique<TXmlAttrIndex>();
         index->slots.assign(size, -1);
         for (std::int32_t i = 0; i < block_->count; ++i)
             index->Add(block_->Items()[i].id, i);
@@ -132,7 +135,7 @@ void TXmlAttrStore::Set(TXmlHeap& heap, XmlNameId id, rt::Variant&& value) {
 
 void TXmlAttrStore::Indexed(XmlNameId id, std::int32_t position) noexcept {
     // Most elements have a few attributes, searched without an index.
-    if (Index* index = block_->index) {
+    if (TXmlAttrIndex* index = block_->index) {
         if (static_cast<std::size_t>(block_->count) * 2 > index->slots.size())
             Reindex();
         else

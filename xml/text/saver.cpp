@@ -1,10 +1,10 @@
 // The buffered savers of text XML.
-#include "xml/internal/xml_saver.h"
+#include "xml/text/saver.h"
 
 #include "runtime/exception.h"
 #include "runtime/format.h"
-#include "xml/internal/byte_words.h"
-#include "xml/internal/markup_chars.h"
+#include "xml/text/byte_words.h"
+#include "xml/text/markup_chars.h"
 
 #include <algorithm>
 #include <cstring>

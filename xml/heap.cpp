@@ -1,4 +1,6 @@
-#include "xml/internal/node_heap.h"
+// The heap of a name table's nodes, and the cache of regions kept between
+// documents.
+#include "xml/internal/heap.h"
 
 #include "runtime/os_memory.h"
 #include "xml/internal/name_table.h"
@@ -143,7 +145,7 @@ static_assert(sizeof(TXmlHeap::Chunk) <= kChunkHeader);
 
 TXmlHeap* TXmlHeap::Create(TXmlNameTable& table) {
     auto* heap = new TXmlHeap(table);
-    table.AddRef();
+    TXmlObjects::Retain(table);
     return heap;
 }
 
@@ -364,7 +366,7 @@ void TXmlHeap::Discard() noexcept {
     TXmlNameTable& table = *table_;
     table.HeapGone(this);
     delete this;
-    table.Release();
+    TXmlObjects::Drop(table);
 }
 
 void TXmlHeap::ReleaseChunks() noexcept {

@@ -3,7 +3,7 @@
 // everywhere else. Trees of any depth are walked with explicit stacks.
 #pragma once
 
-#include "xml/internal/binary_io.h"
+#include "xml/binary/io.h"
 #include "xml/internal/node.h"
 
 #include <cstdint>
@@ -22,7 +22,7 @@ struct TNamePlan {
 /// "Error writing binary XML: names "%s" and "%s" have the same hash" when a
 /// name would read back as another one (the one the reader would take
 /// first), before anything is written.
-TNamePlan PlanNames(const TXmlNode& document);
+TNamePlan PlanNames(const IXmlNode& document);
 /// The name count, then every name bucket by bucket in ascending order and
 /// in insertion order within a bucket, the planned cleared names last in
 /// theirs.
@@ -33,9 +33,9 @@ void WriteNames(const TXmlNameTable& table, const TNamePlan& plan, TBinXmlWriter
 void ReadNames(TXmlNameTable& table, TBinXmlReader& reader);
 
 /// The node's attributes, its child count and its children.
-void WriteBody(const TXmlNode& node, TBinXmlWriter& writer);
+void WriteBody(const IXmlNode& node, TBinXmlWriter& writer);
 /// Replaces the node's attributes and reads its children into its child list.
-void ReadBody(TXmlNode& node, TBinXmlReader& reader);
+void ReadBody(IXmlNode& node, TBinXmlReader& reader);
 
 /// The nodes of the list with everything below them. Raises "Error writing
 /// binary XML: incorrect node-type" for a node of another kind than 1 to 5,

@@ -1,9 +1,11 @@
-#include "xml/internal/xml_parser.h"
+// Text XML in: markup into nodes, one open element at a time on a stack of
+// our own.
+#include "xml/text/parser.h"
 
 #include "runtime/exception.h"
 #include "runtime/format.h"
-#include "xml/internal/byte_words.h"
-#include "xml/internal/encodings.h"
+#include "xml/text/byte_words.h"
+#include "xml/text/encodings.h"
 
 #include <array>
 #include <utility>
@@ -41,8 +43,8 @@ public:
         : source_(source), names_(names), keepWhitespace_(keepWhitespace), opened_(opened),
           closed_(closed), events_(opened.IsSet() || closed.IsSet()) {}
 
-    void Run(TXmlNode& root) {
-        TXmlNode* owner = &root;
+    void Run(IXmlNode& root) {
+        IXmlNode* owner = &root;
         for (;;) {
             if (!source_.AtEnd()) {
                 ReadText(*owner);
@@ -85,8 +87,8 @@ private:
     }
 
     // Takes over the reference to the node, which was just made.
-    TXmlNodeList& Append(TXmlNode& owner, Ref<TXmlNode>&& node) {
-        TXmlNodeList& list = owner.ObtainChildList();
+    TXmlNodeList& Append(IXmlNode& owner, Ref<IXmlNode>&& node) {
+        TXmlNodeList& list = ObtainChildren(owner);
         // Most elements of a data document hold a single text: room for one
         // first, growing by the usual step from there.
         if (list.Capacity() == 0)
@@ -95,7 +97,7 @@ private:
         return list;
     }
 
-    void ReadText(TXmlNode& owner) {
+    void ReadText(IXmlNode& owner) {
         std::string_view run = source_.ReadTextRun();
         if (!keepWhitespace_)
             run = TrimBlanks(run);
@@ -106,7 +108,7 @@ private:
 
     // With Cur at the character after "<"; an element whose content follows
     // becomes the new owner.
-    void ReadMarkup(TXmlNode*& owner) {
+    void ReadMarkup(IXmlNode*& owner) {
         switch (source_.Cur()) {
         case '?':
             ReadInstruction(*owner);
@@ -121,7 +123,7 @@ private:
     }
 
     // True when the element has content to read, pushed on the open stack.
-    bool ReadStartTag(TXmlNode& owner) {
+    bool ReadStartTag(IXmlNode& owner) {
         const XmlNameId name = Intern(source_.ReadName());
         if (source_.AtEnd())
             throw rt::Exception("Incomplete definition of the element");
@@ -159,7 +161,7 @@ private:
         closed_(*open.list, *open.element);
     }
 
-    void ReadAttributes(TXmlNode& node) {
+    void ReadAttributes(IXmlNode& node) {
         attributes_.clear(); // a failed start tag may have left some
         source_.SkipBlanks();
         // An attribute belongs to the node once its value is read, and a
@@ -192,7 +194,7 @@ private:
 
     // The read error is what the caller must see, so one in storing the
     // attributes read before it (memory running out) does not replace it.
-    [[gnu::cold, gnu::noinline]] void KeepAttributesRead(TXmlNode& node) noexcept {
+    [[gnu::cold, gnu::noinline]] void KeepAttributesRead(IXmlNode& node) noexcept {
         try {
             StoreAttributes(node);
         } catch (...) {
@@ -200,17 +202,17 @@ private:
         attributes_.clear();
     }
 
-    [[gnu::always_inline]] void StoreAttributes(TXmlNode& node) {
+    [[gnu::always_inline]] void StoreAttributes(IXmlNode& node) {
         // Read first, stored after: the array is made at its final size.
         if (attributes_.empty())
             return;
-        node.ReserveAttributes(static_cast<std::int32_t>(attributes_.size()));
-        if (node.Attributes().Count() == 0 && DistinctNames())
+        AttributesOf(node).Reserve(HeapOf(node), static_cast<std::int32_t>(attributes_.size()));
+        if (AttributesOf(node).Count() == 0 && DistinctNames())
             for (auto& [name, value] : attributes_)
-                node.AppendNewAttribute(name, std::move(value));
+                AttributesOf(node).AppendNew(name, std::move(value));
         else
             for (auto& [name, value] : attributes_)
-                node.SetAttribute(name, std::move(value)); // a later one replaces
+                SetAttribute(node, name, std::move(value)); // a later one replaces
         attributes_.clear();
     }
 
@@ -227,7 +229,7 @@ private:
     }
 
     // With Cur at the "?" after "<".
-    void ReadInstruction(TXmlNode& owner) {
+    void ReadInstruction(IXmlNode& owner) {
         source_.NextChar();
         const XmlNameId target = Intern(source_.ReadName());
         Ref<TXmlProcessingInstruction> made =
@@ -241,7 +243,7 @@ private:
         }
         ReadAttributes(*instruction);
         source_.ExpectText("?>");
-        const TXmlAttrData* encoding = instruction->FindAttrEntry(names_.EncodingId());
+        const TXmlAttrData* encoding = AttributesOf(*instruction).Find(names_.EncodingId());
         const std::string_view name = encoding ? encoding->value.StringView() : std::string_view();
         std::uint16_t codePage = kUtf8CodePage;
         if (!name.empty()) {
@@ -255,7 +257,7 @@ private:
     // With Cur at the "!" after "<": a comment, a CDATA section, or a
     // DOCTYPE, which is skipped up to its first ">" (an internal subset is
     // not understood).
-    void ReadDeclaration(TXmlNode& owner) {
+    void ReadDeclaration(IXmlNode& owner) {
         if (!source_.NextChar())
             return;
         if (source_.Cur() == '-') {
@@ -290,7 +292,7 @@ private:
 
 } // namespace
 
-void ParseContent(TXmlSource& source, TXmlNode& owner, TXmlNameTable& names, bool keepWhitespace,
+void ParseContent(TXmlSource& source, IXmlNode& owner, TXmlNameTable& names, bool keepWhitespace,
                   TXmlElementEvent opened, TXmlElementEvent closed) {
     ContentParser(source, names, keepWhitespace, opened, closed).Run(owner);
 }

@@ -15,7 +15,7 @@
 // start of the current buffer.
 #pragma once
 
-#include "xml/internal/byte_words.h"
+#include "xml/text/byte_words.h"
 
 #include <array>
 #include <cstddef>

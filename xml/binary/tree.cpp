@@ -5,7 +5,7 @@
 // not call stack. A list is taken off the stack as soon as its last node has
 // been started, which keeps a chain of only children at one entry however
 // deep it goes.
-#include "xml/internal/binary_tree.h"
+#include "xml/binary/tree.h"
 
 #include "runtime/exception.h"
 #include "runtime/format.h"
@@ -24,17 +24,17 @@ namespace {
 constexpr std::size_t kMinNodeBytes = 2;
 constexpr std::size_t kMinAttributeBytes = 2;
 
-std::int32_t HashOf(const TXmlNode& node, XmlNameId id) noexcept {
+std::int32_t HashOf(const IXmlNode& node, XmlNameId id) noexcept {
     // Stored as the signed 32-bit value of the same bits.
-    return static_cast<std::int32_t>(node.NameTable().HashOfId(id));
+    return static_cast<std::int32_t>(TableOf(node).HashOfId(id));
 }
 
 class TTreeWriter {
 public:
     explicit TTreeWriter(TBinXmlWriter& writer) noexcept : writer_(writer) {}
 
-    void WriteAttributes(const TXmlNode& node) {
-        const auto items = node.Attributes().Items();
+    void WriteAttributes(const IXmlNode& node) {
+        const auto items = AttributesOf(node).Items();
         writer_.WritePackedInt(static_cast<std::int32_t>(items.size()));
         for (const TXmlAttrData& attribute : items) {
             writer_.WritePackedInt(HashOf(node, attribute.id));
@@ -43,11 +43,11 @@ public:
     }
 
     /// The child count now; the children themselves come from Run.
-    void WriteChildren(const TXmlNode& node) {
-        const std::int32_t count = node.ChildCount();
+    void WriteChildren(const IXmlNode& node) {
+        const std::int32_t count = ChildCount(node);
         writer_.WritePackedInt(count);
         if (count > 0)
-            stack_.push_back({node.ExistingChildList(), 0});
+            stack_.push_back({ChildrenOf(node), 0});
     }
 
     void Open(const TXmlNodeList& list) {
@@ -58,7 +58,7 @@ public:
     void Run() {
         while (!stack_.empty()) {
             Frame& top = stack_.back();
-            const TXmlNode& node = *top.list->Item(top.next++);
+            const IXmlNode& node = *top.list->Item(top.next++);
             if (top.next >= top.list->ItemCount())
                 stack_.pop_back();
             WriteNode(node);
@@ -71,7 +71,7 @@ private:
         std::int32_t next;
     };
 
-    void WriteNode(const TXmlNode& node) {
+    void WriteNode(const IXmlNode& node) {
         const std::int32_t kind = node.NodeKind();
         writer_.WriteByte(static_cast<std::uint8_t>(kind));
         switch (kind) {
@@ -80,7 +80,7 @@ private:
             writer_.WritePackedInt(HashOf(node, element.NameId()));
             // Children win over a stored value, as they do for every reader
             // of the element; the value is not written beside them.
-            if (element.ChildCount() > 0)
+            if (ChildCount(element) > 0)
                 writer_.WriteValue(rt::Variant());
             else
                 writer_.WriteValue(element.StoredValue());
@@ -120,25 +120,25 @@ public:
     TTreeReader(TBinXmlReader& reader, TXmlNameTable& table) noexcept
         : reader_(reader), table_(table) {}
 
-    void ReadAttributes(TXmlNode& node) {
-        node.RemoveAllAttributes();
+    void ReadAttributes(IXmlNode& node) {
+        AttributesOf(node).RemoveAll();
         // ReadCount has bounded the count by the bytes left: reserving it
         // cannot ask for more than the image could fill.
         const std::int32_t count = reader_.ReadCount(kMinAttributeBytes);
         if (count > 0)
-            node.ReserveAttributes(count);
+            AttributesOf(node).Reserve(HeapOf(node), count);
         for (std::int32_t i = 0; i < count; ++i) {
             const XmlNameId id = ReadName();
-            node.SetAttribute(id, ReadValue());
+            SetAttribute(node, id, ReadValue());
         }
     }
 
     /// The child count now; the children themselves come from Run.
-    void ReadChildren(TXmlNode& node) {
+    void ReadChildren(IXmlNode& node) {
         // Open checks the count against the bytes left.
         const std::int32_t count = reader_.ReadPackedInt();
         if (count != 0)
-            Open(node.ObtainChildList(), count);
+            Open(ObtainChildren(node), count);
     }
 
     void Open(TXmlNodeList& list, std::int32_t count) {
@@ -218,8 +218,8 @@ private:
     template <class T>
     T& Append(TXmlNodeList& list, Ref<T>&& made) {
         T& node = *made;
-        const TXmlNode* owner = list.Owner();
-        if (!owner || &owner->NameTable() == &table_) {
+        const IXmlNode* owner = list.Owner();
+        if (!owner || &TableOf(*owner) == &table_) {
             list.AppendMade(std::move(made));
             return node;
         }
@@ -231,7 +231,7 @@ private:
     void ReadNode(TXmlNodeList& list) {
         switch (reader_.ReadByte()) {
         case kElementNode: {
-            TXmlNode& element = Append(list, TXmlElement::Create(&table_, ReadName()));
+            IXmlNode& element = Append(list, TXmlElement::Create(&table_, ReadName()));
             // A new element holds the empty value, which an element with
             // children keeps.
             if (rt::Variant value = ReadValue(); !value.IsEmpty())
@@ -266,7 +266,7 @@ private:
             return;
         case kInstructionNode: {
             const XmlNameId target = ReadName();
-            TXmlNode& instruction = Append(
+            IXmlNode& instruction = Append(
                 list, TXmlProcessingInstruction::Create(&table_, target, reader_.ReadDocStr()));
             ReadAttributes(instruction);
             ReadChildren(instruction);
@@ -310,8 +310,8 @@ bool HasSharedHashes(const TXmlNameTable& table) {
 }
 
 // Every name the tree uses, once each, in the order met.
-std::vector<XmlNameId> NamesUsed(const TXmlNode& root) {
-    const std::uint64_t mark = root.NameTable().NextMark();
+std::vector<XmlNameId> NamesUsed(const IXmlNode& root) {
+    const std::uint64_t mark = TableOf(root).NextMark();
     std::vector<XmlNameId> used;
     const auto use = [&](XmlNameId id) {
         if (id && id->mark != mark) {
@@ -324,14 +324,14 @@ std::vector<XmlNameId> NamesUsed(const TXmlNode& root) {
         std::int32_t next;
     };
     std::vector<Frame> stack;
-    const TXmlNode* node = &root;
+    const IXmlNode* node = &root;
     for (;;) {
-        if (node->IsElement() || node->IsInstruction())
+        if (IsElement(*node) || IsInstruction(*node))
             use(node->NameId());
-        for (const TXmlAttrData& attribute : node->Attributes().Items())
+        for (const TXmlAttrData& attribute : AttributesOf(*node).Items())
             use(attribute.id);
-        if (node->ChildCount() > 0)
-            stack.push_back({node->ExistingChildList(), 0});
+        if (ChildCount(*node) > 0)
+            stack.push_back({ChildrenOf(*node), 0});
         while (!stack.empty() && stack.back().next >= stack.back().list->ItemCount())
             stack.pop_back();
         if (stack.empty())
@@ -347,8 +347,8 @@ std::vector<XmlNameId> NamesUsed(const TXmlNode& root) {
 
 } // namespace
 
-TNamePlan PlanNames(const TXmlNode& document) {
-    const TXmlNameTable& table = document.NameTable();
+TNamePlan PlanNames(const IXmlNode& document) {
+    const TXmlNameTable& table = TableOf(document);
     TNamePlan plan;
     // Only a shared hash or a cleared name can make the section read back
     // otherwise than the tree was written; most tables have neither.
@@ -409,16 +409,16 @@ void ReadNames(TXmlNameTable& table, TBinXmlReader& reader) {
     table.DropUnusedNames();
 }
 
-void WriteBody(const TXmlNode& node, TBinXmlWriter& writer) {
+void WriteBody(const IXmlNode& node, TBinXmlWriter& writer) {
     TTreeWriter tree(writer);
     tree.WriteAttributes(node);
     tree.WriteChildren(node);
     tree.Run();
 }
 
-void ReadBody(TXmlNode& node, TBinXmlReader& reader) {
-    node.NameTable().IndexHashes();
-    TTreeReader tree(reader, node.NameTable());
+void ReadBody(IXmlNode& node, TBinXmlReader& reader) {
+    TableOf(node).IndexHashes();
+    TTreeReader tree(reader, TableOf(node));
     tree.ReadAttributes(node);
     tree.ReadChildren(node);
     tree.Run();

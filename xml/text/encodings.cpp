@@ -1,8 +1,10 @@
-#include "xml/internal/encodings.h"
+// The encodings text XML may declare, and input bytes into characters of the
+// process code page.
+#include "xml/text/encodings.h"
 
 #include "runtime/codepage.h"
 #include "runtime/exception.h"
-#include "xml/internal/byte_words.h"
+#include "xml/text/byte_words.h"
 
 #include <algorithm>
 #include <array>

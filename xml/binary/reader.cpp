@@ -1,11 +1,11 @@
 // The readers of the binary form: raw bytes from a stream or a string, and
 // the packed integers, strings and typed values built on them.
-#include "xml/internal/binary_io.h"
+#include "xml/binary/io.h"
 
 #include "runtime/codepage.h"
 #include "runtime/exception.h"
 #include "runtime/format.h"
-#include "xml/internal/byte_words.h"
+#include "xml/text/byte_words.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 // The writers of the binary form: raw bytes into a stream or a string, and
 // the packed integers, strings and typed values built on them.
-#include "xml/internal/binary_io.h"
+#include "xml/binary/io.h"
 
 #include "runtime/codepage.h"
 #include "runtime/exception.h"

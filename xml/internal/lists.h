@@ -11,32 +11,25 @@
 
 namespace ruz {
 
-class TXmlNode;
 class TXmlHeap;
 
 /// The capacity after `capacity` when a list or attribute array is full:
 /// 4, 8, 12, 28, 44, 60, 76, 95, 118, ...
 std::int32_t NextCapacity(std::int32_t capacity);
 
-class TXmlNodeList final : public IXmlNodeList, public TXmlBase {
+class TXmlNodeList final : public IXmlNodeList {
 public:
-    /// The child list of `owner` (TXmlNode::ObtainChildList makes it).
-    static Ref<TXmlNodeList> CreateChildList(TXmlNode& owner);
+    /// The child list of `owner` (ObtainChildren makes it).
+    static Ref<TXmlNodeList> CreateChildList(IXmlNode& owner);
     /// An empty selection list. It keeps no owner link: nothing reads it, and
     /// the searched node may go before the list does.
     static Ref<TXmlNodeList> CreateSelection();
 
-    std::int32_t ItemCount() const noexcept { return count_; }
-    /// Raises "Failed to get list item: Index %d out of range".
-    TXmlNode* ItemAt(std::int32_t index) const;
     /// Unchecked: `index` must lie in 0 .. count-1. Slots never hold null.
-    TXmlNode* Item(std::int32_t index) const noexcept { return items_[index]; }
-    std::span<TXmlNode* const> Items() const noexcept {
+    IXmlNode* Item(std::int32_t index) const noexcept { return items_[index]; }
+    std::span<IXmlNode* const> Items() const noexcept {
         return {items_, static_cast<std::size_t>(count_)};
     }
-    /// Does nothing when either index is out of range.
-    void SwapItems(std::int32_t index1, std::int32_t index2) noexcept;
-
     std::int32_t Capacity() const noexcept { return capacity_; }
     /// Room for `count` items in all, so that appending them allocates once.
     /// A count read from input must first be bounded by what the input can
@@ -51,7 +44,7 @@ public:
     }
     /// The node whose children these are; null for a selection and for a
     /// child list whose node has gone.
-    TXmlNode* Owner() const noexcept { return classBits_ == kOwned ? owner_ : nullptr; }
+    IXmlNode* Owner() const noexcept { return classBits_ == kOwned ? owner_ : nullptr; }
     bool IsChildList() const noexcept { return classBits_ != kSelection; }
 
     /// Releases every item in order (a child loses its parent link first);
@@ -61,39 +54,42 @@ public:
     /// 0 .. count-1.
     void DeleteItem(std::int32_t index);
     /// The first slot holding that very node, or -1.
-    std::int32_t IndexOfItem(const TXmlNode* node) const noexcept;
+    std::int32_t IndexOfItem(const IXmlNode* node) const noexcept;
     /// Inserts at `index` (-1: at the end). A child list adopts the node: it
     /// moves in when it has no other parent and shares the owner's name
     /// table, otherwise a deep copy moved to the owner's table goes in its
     /// place. Null does nothing. Returns the node now in the list.
-    TXmlNode* InsertItem(TXmlNode* node, std::int32_t index = -1);
+    IXmlNode* InsertItem(IXmlNode* node, std::int32_t index = -1);
     /// Appends a node just made in the owner's table, taking over the
     /// caller's reference (the parser's path: nothing to adopt, no count to
     /// raise). On failure the node stays with the caller.
-    inline void AppendMade(Ref<TXmlNode>&& node); // defined with TXmlNode
+    inline void AppendMade(Ref<IXmlNode>&& node); // defined with the nodes
     /// IndexOfItem, then DeleteItem; the index it had, or -1. A node listed
     /// more than once keeps its parent link until its last slot goes.
-    std::int32_t RemoveItem(const TXmlNode* node);
+    std::int32_t RemoveItem(const IXmlNode* node);
     /// The adopted node replaces the item at `index`, which leaves as by
     /// DeleteItem. Null does nothing. Returns the node now in the slot.
-    TXmlNode* ReplaceItem(std::int32_t index, TXmlNode* node);
+    IXmlNode* ReplaceItem(std::int32_t index, IXmlNode* node);
     /// Removes, in one pass, every item for which `remove(node)` is true,
     /// each as by DeleteItem.
-    void RemoveItemsIf(bool (*remove)(const TXmlNode& node)) noexcept;
+    void RemoveItemsIf(bool (*remove)(const IXmlNode& node)) noexcept;
+
+    /// The owner goes: its children stay listed but parentless.
+    void Orphan() noexcept;
 
 private:
-    friend class TXmlBase;
-    friend class TXmlNode;
+    friend class IXmlBase;
 
     /// A child list of `owner`, or a selection when it is null.
-    explicit TXmlNodeList(TXmlNode* owner) noexcept : TXmlBase(TXmlClass::NodeList), owner_(owner) {
+    explicit TXmlNodeList(IXmlNode* owner) noexcept {
+        owner_ = owner;
         classBits_ = owner ? kOwned : kSelection;
     }
     ~TXmlNodeList();
 
     /// The node that goes into the list in place of `node` (itself or a copy);
     /// `keep` holds a copy alive until the list has taken it.
-    TXmlNode* Adopt(TXmlNode* node, Ref<TXmlNode>& keep) const;
+    IXmlNode* Adopt(IXmlNode* node, Ref<IXmlNode>& keep) const;
     void EnsureRoom() {
         if (count_ == capacity_)
             Grow();
@@ -101,31 +97,28 @@ private:
     void Grow();
     /// The items move to a new array of `capacity` (more than 1) slots.
     void MoveToArray(std::int32_t capacity);
-    TXmlNode** AllocateItems(std::int32_t capacity) const;
-    void FreeItems(TXmlNode** items, std::int32_t capacity) const noexcept;
+    IXmlNode** AllocateItems(std::int32_t capacity) const;
+    void FreeItems(IXmlNode** items, std::int32_t capacity) const noexcept;
     /// Releases a node that left a slot; its parent link goes with its last slot.
-    void Leave(TXmlNode* node, bool stillListed) const noexcept;
-    /// The owner goes: its children stay listed but parentless.
-    void Orphan() noexcept;
-
-    std::int32_t count_ = 0;
-    std::int32_t capacity_ = 0;
+    void Leave(IXmlNode* node, bool stillListed) const noexcept;
     // A child list and its array live in its node's heap: it reaches the
     // heap through the node while it has one, and keeps it in the same place
     // once the node has gone. A selection has neither.
     static constexpr std::uint8_t kSelection = 0;
     static constexpr std::uint8_t kOwned = 1;
     static constexpr std::uint8_t kOrphaned = 2;
-    TXmlHeap* HeapOf() const noexcept;
-    union {
-        TXmlNode* owner_;      // kOwned; not a reference: a list never keeps its node
-        TXmlHeap* orphanHeap_; // kOrphaned
-    };
-    // Most elements of a data document hold a single text: room for one
-    // item is the list's own slot, which needs no array (while the capacity
-    // is 0 or 1, the items are this slot).
-    TXmlNode* firstSlot_ = nullptr;
-    TXmlNode** items_ = &firstSlot_;
+
+public:
+    /// The heap of the list and its array; null for a selection.
+    TXmlHeap* Heap() const noexcept;
 };
+
+/// Every node list is a TXmlNodeList.
+inline TXmlNodeList& ListOf(IXmlNodeList& list) noexcept {
+    return static_cast<TXmlNodeList&>(list);
+}
+inline const TXmlNodeList& ListOf(const IXmlNodeList& list) noexcept {
+    return static_cast<const TXmlNodeList&>(list);
+}
 
 } // namespace ruz
