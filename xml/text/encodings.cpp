@@ -31,14 +31,63 @@ namespace {
 
 // True when the bytes after the lead byte at `p` that the input holds (up to
 // `length` - 1 of them, `left` bytes from `p` on) are all continuation bytes.
-// A lead byte that is not continued is a bad byte of its own: taking the next
-// byte as its continuation would swallow markup such as a "<".
 inline bool Continued(const std::uint8_t* p, std::size_t left, std::size_t length) noexcept {
     const std::size_t present = std::min(left, length);
     for (std::size_t k = 1; k < present; ++k)
         if ((p[k] & 0xC0) != 0x80)
             return false;
     return true;
+}
+
+// What a sequence that stands for no character decodes to.
+constexpr std::uint32_t kBadSequence = 0xFFFFFFFF;
+
+// The rule text XML is read with, for one sequence at `p` (`left` bytes from
+// there on, at least 1): its length, with the code it stands for in `code`;
+// 0 when the input ends inside a sequence that is right so far (the next
+// block may complete it). A byte no sequence starts with, a continuation
+// byte without a lead, and a lead byte that is not continued are one bad
+// byte each: taking the next byte as a continuation would swallow markup
+// such as a "<". Four-byte forms beyond U+10FFFF or in the surrogate range
+// are bad; overlong forms must only decode to something, not fail.
+inline std::size_t DecodeSequence(const std::uint8_t* p, std::size_t left,
+                                  std::uint32_t& code) noexcept {
+    const std::uint32_t b = *p;
+    if (b < 0x80) {
+        code = b;
+        return 1;
+    }
+    if ((b & 0xE0) == 0xC0 && Continued(p, left, 2)) {
+        if (left < 2)
+            return 0;
+        code = ((b & 0x1F) << 6) | (p[1] & 0x3Fu);
+        return 2;
+    }
+    if ((b & 0xF0) == 0xE0 && Continued(p, left, 3)) {
+        if (left < 3)
+            return 0;
+        code = ((b & 0x0F) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+        return 3;
+    }
+    if ((b & 0xF8) == 0xF0 && Continued(p, left, 4)) {
+        if (left < 4)
+            return 0;
+        code = ((b & 0x07) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
+        if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            code = kBadSequence;
+        return 4;
+    }
+    code = kBadSequence;
+    return 1;
+}
+
+// The UTF-16 pair of a four-byte form. Overlong forms below 0x10000 wrap
+// around to a pair from the top planes.
+inline char16_t HighSurrogate(std::uint32_t code) noexcept {
+    return static_cast<char16_t>(0xD800 + (((code - 0x10000) >> 10) & 0x3FF));
+}
+inline char16_t LowSurrogate(std::uint32_t code) noexcept {
+    return static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
 }
 
 } // namespace
@@ -62,47 +111,23 @@ std::size_t DecodeUtf8(const std::uint8_t* bytes, std::size_t& count, char16_t* 
         }
         if (p == end || written == capacity)
             break;
-        const std::uint32_t b = *p;
-        const std::size_t left = static_cast<std::size_t>(end - p);
-        // A sequence that the input cuts short, but whose bytes so far are
-        // right, stays undecoded: the next block may complete it.
-        if (b < 0x80) {
-            units[written++] = static_cast<char16_t>(b);
-            ++p;
-        } else if ((b & 0xE0) == 0xC0 && Continued(p, left, 2)) {
-            if (left < 2)
-                break;
-            units[written++] = static_cast<char16_t>(((b & 0x1F) << 6) | (p[1] & 0x3F));
-            p += 2;
-        } else if ((b & 0xF0) == 0xE0 && Continued(p, left, 3)) {
-            if (left < 3)
-                break;
-            units[written++] =
-                static_cast<char16_t>(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
-            p += 3;
-        } else if ((b & 0xF8) == 0xF0 && Continued(p, left, 4)) {
+        std::uint32_t code;
+        const std::size_t length = DecodeSequence(p, static_cast<std::size_t>(end - p), code);
+        if (length == 0)
+            break;
+        if (code == kBadSequence) {
+            units[written++] = u'?';
+        } else if (length == 4) {
             // A pair must not be split between two calls: a block boundary
             // would separate its halves.
-            if (left < 4 || capacity - written < 2)
+            if (capacity - written < 2)
                 break;
-            const std::uint32_t c = ((b & 0x07) << 18) | ((p[1] & 0x3Fu) << 12) |
-                                    ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
-            if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-                units[written++] = u'?';
-            } else {
-                // Overlong forms below 0x10000 wrap around to a pair from the
-                // top planes; they must only decode to something, not fail.
-                const std::uint32_t v = c - 0x10000;
-                units[written++] = static_cast<char16_t>(0xD800 + ((v >> 10) & 0x3FF));
-                units[written++] = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
-            }
-            p += 4;
+            units[written++] = HighSurrogate(code);
+            units[written++] = LowSurrogate(code);
         } else {
-            // A continuation byte without a lead, a byte no sequence starts
-            // with, or a lead byte that is not continued: only this byte.
-            units[written++] = u'?';
-            ++p;
+            units[written++] = static_cast<char16_t>(code);
         }
+        p += length;
     }
     count = static_cast<std::size_t>(end - p);
     return written;
@@ -141,39 +166,22 @@ std::size_t DecodeUtf8ToAnsi(const std::uint8_t* bytes, std::size_t& count, char
         }
         if (p == end)
             break;
-        const std::uint32_t b = *p;
-        const std::size_t left = static_cast<std::size_t>(end - p);
-        if (b < 0x80) {
-            *o++ = static_cast<char>(b);
+        std::uint32_t code;
+        const std::size_t length = DecodeSequence(p, static_cast<std::size_t>(end - p), code);
+        if (length == 0)
+            break;
+        if (code < 0x80 && length == 1) {
+            *o++ = static_cast<char>(code);
             afterHigh = false;
-            ++p;
-        } else if ((b & 0xE0) == 0xC0 && Continued(p, left, 2)) {
-            if (left < 2)
-                break;
-            put(((b & 0x1F) << 6) | (p[1] & 0x3Fu));
-            p += 2;
-        } else if ((b & 0xF0) == 0xE0 && Continued(p, left, 3)) {
-            if (left < 3)
-                break;
-            put(((b & 0x0F) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu));
-            p += 3;
-        } else if ((b & 0xF8) == 0xF0 && Continued(p, left, 4)) {
-            if (left < 4)
-                break;
-            const std::uint32_t c = ((b & 0x07) << 18) | ((p[1] & 0x3Fu) << 12) |
-                                    ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
-            if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-                put(u'?');
-            } else {
-                const std::uint32_t v = c - 0x10000;
-                put(0xD800 + ((v >> 10) & 0x3FF));
-                put(0xDC00 + (v & 0x3FF));
-            }
-            p += 4;
-        } else {
+        } else if (code == kBadSequence) {
             put(u'?');
-            ++p;
+        } else if (length == 4) {
+            put(HighSurrogate(code));
+            put(LowSurrogate(code));
+        } else {
+            put(code);
         }
+        p += length;
     }
     count = static_cast<std::size_t>(end - p);
     return static_cast<std::size_t>(o - out);
