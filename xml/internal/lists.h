@@ -63,7 +63,7 @@ public:
     /// Appends a node just made in the owner's table, taking over the
     /// caller's reference (the parser's path: nothing to adopt, no count to
     /// raise). On failure the node stays with the caller.
-    inline void AppendMade(Ref<IXmlNode>&& node); // defined with the nodes
+    inline void AppendMade(Ref<IXmlNode>&& node);
     /// IndexOfItem, then DeleteItem; the index it had, or -1. A node listed
     /// more than once keeps its parent link until its last slot goes.
     std::int32_t RemoveItem(const IXmlNode* node);
@@ -112,6 +112,16 @@ public:
     /// The heap of the list and its array; null for a selection.
     TXmlHeap* Heap() const noexcept;
 };
+
+// The parser's and the binary reader's append, in line: most children join
+// a list that has room.
+inline void TXmlNodeList::AppendMade(Ref<IXmlNode>&& node) {
+    EnsureRoom();
+    IXmlNode* item = node.Detach();
+    items_[count_++] = item;
+    if (IXmlNode* owner = Owner())
+        TXmlNodeState::Parent(*item) = owner;
+}
 
 /// Every node list is a TXmlNodeList.
 inline TXmlNodeList& ListOf(IXmlNodeList& list) noexcept {

@@ -27,19 +27,6 @@ namespace ruz {
 class TXmlElement;
 class TXmlDocument;
 
-/// The library's access to the state IXmlNode keeps from clients; the
-/// functions below are what the rest of the library uses.
-struct TXmlNodeState {
-    static IXmlNode*& Parent(IXmlNode& node) noexcept { return node.parent_; }
-    static IXmlNode* Parent(const IXmlNode& node) noexcept { return node.parent_; }
-    static TXmlHeap& Heap(const IXmlNode& node) noexcept { return *node.heap_; }
-    static TXmlAttrBlock*& Attributes(const IXmlNode& node) noexcept {
-        return const_cast<IXmlNode&>(node).attrs_;
-    }
-    static TXmlNodeList*& Children(IXmlNode& node) noexcept { return node.children_; }
-    static TXmlNodeList* Children(const IXmlNode& node) noexcept { return node.children_; }
-};
-
 // ---- Identity ------------------------------------------------------------------
 
 inline TXmlClass ClassOf(const IXmlNode& node) noexcept {
@@ -308,16 +295,6 @@ inline TXmlDocument& AsDocument(IXmlNode& node) noexcept {
 }
 inline const TXmlDocument& AsDocument(const IXmlNode& node) noexcept {
     return static_cast<const TXmlDocument&>(node);
-}
-
-// The parser's and the binary reader's append, in line: most children join
-// a list that has room.
-inline void TXmlNodeList::AppendMade(Ref<IXmlNode>&& node) {
-    EnsureRoom();
-    IXmlNode* item = node.Detach();
-    items_[count_++] = item;
-    if (IXmlNode* owner = Owner())
-        TXmlNodeState::Parent(*item) = owner;
 }
 
 } // namespace ruz

@@ -44,6 +44,19 @@ struct TXmlObjects {
     }
 };
 
+/// The library's access to the state IXmlNode keeps from clients; the
+/// functions of node.h are what the rest of the library uses.
+struct TXmlNodeState {
+    static IXmlNode*& Parent(IXmlNode& node) noexcept { return node.parent_; }
+    static IXmlNode* Parent(const IXmlNode& node) noexcept { return node.parent_; }
+    static TXmlHeap& Heap(const IXmlNode& node) noexcept { return *node.heap_; }
+    static TXmlAttrBlock*& Attributes(const IXmlNode& node) noexcept {
+        return const_cast<IXmlNode&>(node).attrs_;
+    }
+    static TXmlNodeList*& Children(IXmlNode& node) noexcept { return node.children_; }
+    static TXmlNodeList* Children(const IXmlNode& node) noexcept { return node.children_; }
+};
+
 inline std::int32_t RefCountOf(const IXmlBase& object) noexcept {
     return TXmlObjects::RefCount(object);
 }
