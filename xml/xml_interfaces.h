@@ -59,9 +59,6 @@ protected:
     /// The class of the object: a node's kind code, or a code above them.
     std::uint8_t ObjectClass() const noexcept { return class_; }
 
-    /// Free for the concrete class's own use (it fills what would be padding).
-    std::uint8_t classBits_ = 0;
-
 private:
     template <class T>
     friend class Ref;
@@ -78,8 +75,13 @@ private:
     }
     void Destroy() const noexcept;
 
+    // The count, the tag and the class's own bits share one word.
     mutable std::atomic<std::int32_t> refs_{0};
     const std::uint8_t class_;
+
+protected:
+    /// Free for the concrete class's own use (it fills what would be padding).
+    std::uint8_t classBits_ = 0;
 };
 
 /// The interned names of one or more documents. An id stays valid while its

@@ -57,6 +57,10 @@ struct TXmlNodeState {
     static TXmlNodeList* Children(const IXmlNode& node) noexcept { return node.children_; }
 };
 
+// What every node carries: the count's word, then the parent, heap,
+// attribute and child-list pointers.
+static_assert(sizeof(IXmlBase) == 8 && sizeof(IXmlNode) == 8 + 4 * sizeof(void*));
+
 inline std::int32_t RefCountOf(const IXmlBase& object) noexcept {
     return TXmlObjects::RefCount(object);
 }
