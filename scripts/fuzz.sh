@@ -8,7 +8,8 @@
 # FUZZ_RUNS=N stops a target after N executions even before SECONDS, and
 # FUZZ_SEED=S fixes the random seed: with both, a run does a fixed amount of
 # work whatever the machine's speed and draws nearly the same inputs each
-# time (CI's smoke run uses them).
+# time (CI's smoke run uses them). VELA_WERROR=ON builds with warnings as
+# errors, as scripts/test.sh does.
 #
 # New corpus entries go to build/fuzz/corpus/<target>/ (scratch; copy an
 # entry into fuzz/corpus/<target>/ only to keep it). An input that crashes,
@@ -47,7 +48,7 @@ else
     read -r -a targets <<<"$(sed -n 's/^set(VELA_FUZZ_TARGETS \(.*\))$/\1/p' fuzz/targets.cmake)"
 fi
 
-cmake --preset fuzz >/dev/null
+cmake --preset fuzz -DVELA_WERROR="${VELA_WERROR:-OFF}" >/dev/null
 cmake --build --preset fuzz --target "${targets[@]/#/fuzz_}"
 
 mkdir -p build/fuzz/logs
