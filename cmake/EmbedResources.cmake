@@ -7,7 +7,8 @@
 # them while the program starts, and adds it to <target>. The source is part
 # of the target itself rather than of a static library, so the linker keeps
 # the registration even though nothing refers to it by name. On Windows it
-# adds a resource script instead, and the OS finds the resource in the image.
+# adds the resource to the program's resource script instead, and the OS
+# finds the resource in the image.
 #
 # The same file, run as a script (cmake -P) with VELA_EMBED_INPUT set, writes
 # that source.
@@ -57,10 +58,25 @@ function(vela_embed_resource target)
     if(WIN32)
         # Windows keeps resources in the image itself: the resource compiler
         # puts the file's bytes there and the OS finds them by type and name.
-        set(output ${CMAKE_CURRENT_BINARY_DIR}/resources/${id}.rc)
-        file(WRITE ${output} "${ARG_NAME} ${ARG_TYPE} \"${input}\"\n")
-        set_source_files_properties(${output} PROPERTIES OBJECT_DEPENDS ${input})
-        target_sources(${target} PRIVATE ${output})
+        # A program has one resource script, holding every resource the
+        # calls for it collected: GNU ld cannot merge the resource sections
+        # of two compiled scripts (it reports a corrupt .rsrc section). The
+        # script is written once the calls are done, and only when it
+        # changes, so that a new configure compiles and links nothing again.
+        get_target_property(binary_dir ${target} BINARY_DIR)
+        string(MAKE_C_IDENTIFIER "${target}" script)
+        set(output ${binary_dir}/resources/${script}.rc)
+        get_target_property(lines ${target} VELA_RESOURCE_SCRIPT)
+        if(NOT lines)
+            set(lines "")
+            file(GENERATE OUTPUT ${output}
+                 CONTENT "$<TARGET_PROPERTY:${target},VELA_RESOURCE_SCRIPT>")
+            target_sources(${target} PRIVATE ${output})
+        endif()
+        string(APPEND lines "${ARG_NAME} ${ARG_TYPE} \"${input}\"\n")
+        set_target_properties(${target} PROPERTIES VELA_RESOURCE_SCRIPT "${lines}")
+        set_property(SOURCE ${output} TARGET_DIRECTORY ${target} APPEND PROPERTY OBJECT_DEPENDS
+                     ${input})
         return()
     endif()
     set(output ${CMAKE_CURRENT_BINARY_DIR}/resources/${id}.cpp)

@@ -1,6 +1,8 @@
-// Starting another program and collecting what it prints: for tests and tools
-// that must see the real bytes a program writes and the code it returns. The
-// program itself never starts processes.
+// Starting another program and collecting what it prints: for tests and
+// benchmarks that must see the real bytes a program writes and the code it
+// returns. The program itself never starts processes, so this is not part of
+// the run-time library but a library of its own, velaChildProcess, built only
+// beside tests and benchmarks (runtime/CMakeLists.txt).
 #pragma once
 
 #include <chrono>
@@ -12,6 +14,10 @@
 #include <vector>
 
 namespace rt {
+
+namespace child_process {
+struct State;
+} // namespace child_process
 
 class TChildProcess {
 public:
@@ -58,9 +64,8 @@ public:
     const std::string& StdErr() const noexcept;
 
 private:
-    struct State;
-    explicit TChildProcess(std::unique_ptr<State> state) noexcept;
-    std::unique_ptr<State> state_;
+    explicit TChildProcess(std::unique_ptr<child_process::State> state) noexcept;
+    std::unique_ptr<child_process::State> state_;
 };
 
 } // namespace rt

@@ -1,5 +1,6 @@
 // Conversions between 8-bit text and UTF-16. Single-byte code pages go
-// through the generated tables; UTF-8 has its own encoder and decoder here.
+// through the generated tables; UTF-8 has its own encoder here and the run
+// time's decoder (utf8.h).
 // Everything is a table look-up, so the result never depends on the
 // process locale.
 #include "runtime/codepage.h"
@@ -7,6 +8,7 @@
 #include "runtime/codepage_tables.h"
 #include "runtime/exception.h"
 #include "runtime/format.h"
+#include "runtime/utf8.h"
 
 #include <algorithm>
 
@@ -133,69 +135,18 @@ const PageMaps& Maps() {
     Raise<EConvertError>("Code page %d is not supported", {static_cast<int>(codePage)});
 }
 
-// Length of the well-formed UTF-8 sequence at text[i], or 0 when the byte
-// there does not start one (bad lead, bad or missing continuation, overlong
-// form, surrogate, beyond U+10FFFF).
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) noexcept {
-    auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    unsigned char lead = at(i);
-    std::size_t length;
-    unsigned char low = 0x80, high = 0xBF; // allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        else if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (text.size() - i < length)
-        return 0;
-    if (at(i + 1) < low || at(i + 1) > high)
-        return 0;
-    for (std::size_t k = 2; k < length; ++k)
-        if ((at(i + k) & 0xC0) != 0x80)
-            return 0;
-    return length;
-}
-
 std::u16string Utf8ToWide(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        unsigned char lead = static_cast<unsigned char>(text[i]);
-        if (lead < 0x80) {
-            out.push_back(lead);
-            ++i;
-            continue;
-        }
-        std::size_t length = Utf8SequenceLength(text, i);
-        if (length == 0) {
+    for (std::size_t i = 0; i < text.size();) {
+        const Utf8Char c = DecodeUtf8(text, i);
+        if (c.length == 0) {
             out.push_back(kReplacement);
             ++i;
             continue;
         }
-        char32_t c = lead & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k)
-            c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(c));
-        }
-        i += length;
+        AppendUtf16(out, c.code);
+        i += c.length;
     }
     return out;
 }

@@ -8,12 +8,14 @@
 # FUZZ_RUNS=N stops a target after N executions even before SECONDS, and
 # FUZZ_SEED=S fixes the random seed: with both, a run does a fixed amount of
 # work whatever the machine's speed and draws nearly the same inputs each
-# time (CI's smoke run uses them).
+# time (CI's smoke run uses them). VELA_WERROR=ON builds with warnings as
+# errors, as scripts/test.sh does.
 #
 # New corpus entries go to build/fuzz/corpus/<target>/ (scratch; copy an
 # entry into fuzz/corpus/<target>/ only to keep it). An input that crashes,
-# leaks, hangs or runs out of memory lands in fuzz/regressions/<target>/,
-# which the ordinary test suite replays; commit it with the fix. Logs are in
+# leaks, hangs, runs out of memory or fails a check lands in
+# fuzz/regressions/<target>/, which seeds later runs and which the ordinary
+# test suite replays; commit it with the fix. Logs are in
 # build/fuzz/logs/. The exit code is 1 when any target found a fault.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -46,7 +48,7 @@ else
     read -r -a targets <<<"$(sed -n 's/^set(VELA_FUZZ_TARGETS \(.*\))$/\1/p' fuzz/targets.cmake)"
 fi
 
-cmake --preset fuzz >/dev/null
+cmake --preset fuzz -DVELA_WERROR="${VELA_WERROR:-OFF}" >/dev/null
 cmake --build --preset fuzz --target "${targets[@]/#/fuzz_}"
 
 mkdir -p build/fuzz/logs
@@ -75,11 +77,12 @@ for target in "${targets[@]}"; do
     done
     start=$(date +%s)
     status=0
+    # New entries go to the first folder; the kept faults seed the run too.
     "build/fuzz/fuzz/fuzz_$target" "${options[@]}" "$scratch" "fuzz/corpus/$target" \
-        >"$log" 2>&1 || status=$?
+        "$regressions" >"$log" 2>&1 || status=$?
     took=$(($(date +%s) - start))
     executions="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
-    corpus=$(find "$scratch" "fuzz/corpus/$target" -type f | wc -l)
+    corpus=$(find "$scratch" "fuzz/corpus/$target" "$regressions" -type f | wc -l)
     result=ok
     if [ "$status" -ne 0 ]; then
         result="FAULT: $(grep -o "Test unit written to .*" "$log" | tail -1 | sed 's/Test unit written to //')"

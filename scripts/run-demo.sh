@@ -9,7 +9,7 @@ root="$(pwd)"
 config="$(realpath "${1:-examples/loadDemo.xml}")"
 
 bash scripts/setup.sh
-cmake --preset default >/dev/null
+cmake --preset default -DVELA_WERROR="${VELA_WERROR:-OFF}" >/dev/null
 cmake --build --preset default --target velapluginDemoCube
 
 mkdir -p build/demo

@@ -9,6 +9,7 @@
 # runs in a fresh prefix in a temporary folder, without a display, and the
 # prefix goes when the script ends. The i686 programs are not run: the
 # kernels this runs on need a 32-bit Wine and multiarch for that.
+# VELA_WERROR=ON builds both with warnings as errors, as scripts/test.sh does.
 #
 #   bash scripts/test-windows.sh
 set -euo pipefail
@@ -42,10 +43,10 @@ cleanup() {
 trap cleanup EXIT
 
 step "build x86_64"
-cmake --preset win64 >/dev/null
+cmake --preset win64 -DVELA_WERROR="${VELA_WERROR:-OFF}" >/dev/null
 cmake --build --preset win64
 step "build i686 (compiled and linked only)"
-cmake --preset win32 >/dev/null
+cmake --preset win32 -DVELA_WERROR="${VELA_WERROR:-OFF}" >/dev/null
 cmake --build --preset win32
 for program in app/velapluginDemoCube.exe tools/ruzxml/ruzxml.exe; do
     [ -f "build/win32/$program" ] || { echo "missing build/win32/$program" >&2; exit 1; }

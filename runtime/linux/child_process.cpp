@@ -1,10 +1,7 @@
 // Child processes on Linux: posix_spawn with both output pipes read through
 // one poll() loop, so that a child filling one pipe while we wait on the
 // other can never deadlock, and a pidfd that tells when the child has ended.
-#include "runtime/child_process.h"
-
-#include "runtime/exception.h"
-#include "runtime/format.h"
+#include "runtime/child_process_state.h"
 #include "runtime/os_file.h"
 
 #include <cerrno>
@@ -18,10 +15,8 @@
 
 extern char** environ;
 
-namespace rt {
+namespace rt::child_process {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 void CloseFd(int& fd) noexcept {
     if (fd >= 0)
@@ -67,23 +62,13 @@ public:
     posix_spawnattr_t attributes_;
 };
 
-} // namespace
-
-struct TChildProcess::State {
+struct LinuxChild final : State {
     pid_t pid = -1;
     int pidfd = -1;
     int out = -1;
     int err = -1;
-    bool reaped = false;
-    int exitCode = 0;
-    std::string stdOut;
-    std::string stdErr;
 
-    State() = default;
-    State(const State&) = delete;
-    State& operator=(const State&) = delete;
-
-    ~State() {
+    ~LinuxChild() override {
         if (pid > 0 && !reaped) {
             ::kill(pid, SIGKILL);
             Reap(0);
@@ -118,10 +103,9 @@ struct TChildProcess::State {
         return true;
     }
 
-    // Pumps output until `done` holds, the child has been reaped or the
-    // deadline has passed.
-    template <class Done>
-    void Pump(Clock::time_point deadline, Done done) {
+    std::int32_t Pid() const noexcept override { return static_cast<std::int32_t>(pid); }
+
+    void Pump(Clock::time_point deadline, const std::function<bool()>& done) override {
         while (!reaped && !done()) {
             auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -144,28 +128,30 @@ struct TChildProcess::State {
             Reap(WNOHANG);
         }
     }
+
+    void Kill() noexcept override {
+        // Unreaped, the pid still names our child and no other process.
+        if (pid > 0 && !reaped)
+            ::kill(pid, SIGKILL);
+    }
+
+    void CloseStdOut() noexcept override { CloseFd(out); }
 };
 
-TChildProcess::TChildProcess(std::unique_ptr<State> state) noexcept : state_(std::move(state)) {}
-TChildProcess::TChildProcess(TChildProcess&& other) noexcept = default;
-TChildProcess& TChildProcess::operator=(TChildProcess&& other) noexcept = default;
-TChildProcess::~TChildProcess() = default;
+} // namespace
 
-TChildProcess TChildProcess::Start(const std::vector<std::string>& args,
-                                   const std::string& workDir) {
-    if (args.empty() || args[0].empty())
-        Raise<Exception>("Cannot start process \"%s\". %s", {"", "No program given"});
-    auto state = std::make_unique<State>();
+std::unique_ptr<State> Start(const std::vector<std::string>& args, const std::string& workDir) {
+    auto state = std::make_unique<LinuxChild>();
 
     int outPipe[2];
     int errPipe[2];
     if (::pipe2(outPipe, O_CLOEXEC) != 0)
-        Raise<Exception>("Cannot start process \"%s\". %s", {args[0], os::ErrorText(errno)});
+        RaiseStartFailure(args[0], os::ErrorText(errno));
     if (::pipe2(errPipe, O_CLOEXEC) != 0) {
         int error = errno;
         ::close(outPipe[0]);
         ::close(outPipe[1]);
-        Raise<Exception>("Cannot start process \"%s\". %s", {args[0], os::ErrorText(error)});
+        RaiseStartFailure(args[0], os::ErrorText(error));
     }
     state->out = outPipe[0];
     state->err = errPipe[0];
@@ -203,7 +189,7 @@ TChildProcess TChildProcess::Start(const std::vector<std::string>& args,
     ::close(outPipe[1]);
     ::close(errPipe[1]);
     if (error != 0)
-        Raise<Exception>("Cannot start process \"%s\". %s", {args[0], os::ErrorText(error)});
+        RaiseStartFailure(args[0], os::ErrorText(error));
     state->pid = pid;
 
     ::fcntl(state->out, F_SETFL, O_NONBLOCK);
@@ -211,49 +197,7 @@ TChildProcess TChildProcess::Start(const std::vector<std::string>& args,
     // The child is ours and unreaped, so its pid cannot be reused yet.
     long pidfd = ::syscall(SYS_pidfd_open, pid, 0u);
     state->pidfd = pidfd < 0 ? -1 : static_cast<int>(pidfd);
-    return TChildProcess(std::move(state));
+    return state;
 }
 
-std::int32_t TChildProcess::Pid() const noexcept {
-    return state_ ? static_cast<std::int32_t>(state_->pid) : -1;
-}
-
-std::optional<int> TChildProcess::WaitForExit(std::chrono::milliseconds timeout) {
-    if (!state_)
-        return std::nullopt;
-    state_->Pump(Clock::now() + timeout, [] { return false; });
-    if (!state_->reaped)
-        return std::nullopt;
-    return state_->exitCode;
-}
-
-bool TChildProcess::WaitForStdOut(std::string_view text, std::chrono::milliseconds timeout) {
-    if (!state_)
-        return false;
-    auto found = [&] { return state_->stdOut.find(text) != std::string::npos; };
-    state_->Pump(Clock::now() + timeout, found);
-    return found();
-}
-
-void TChildProcess::Kill() noexcept {
-    // Unreaped, the pid still names our child and no other process.
-    if (state_ && state_->pid > 0 && !state_->reaped)
-        ::kill(state_->pid, SIGKILL);
-}
-
-void TChildProcess::CloseStdOut() noexcept {
-    if (state_)
-        CloseFd(state_->out);
-}
-
-const std::string& TChildProcess::StdOut() const noexcept {
-    static const std::string none;
-    return state_ ? state_->stdOut : none;
-}
-
-const std::string& TChildProcess::StdErr() const noexcept {
-    static const std::string none;
-    return state_ ? state_->stdErr : none;
-}
-
-} // namespace rt
+} // namespace rt::child_process

@@ -1,20 +1,15 @@
 // Child processes on Windows: CreateProcessW with both output pipes drained
 // by turns while we wait on the process handle, so that a child filling one
 // pipe while we wait on the other can never deadlock.
-#include "runtime/child_process.h"
-
-#include "runtime/exception.h"
+#include "runtime/child_process_state.h"
 #include "runtime/file_stream.h"
-#include "runtime/format.h"
-#include "runtime/os_file.h"
 #include "runtime/windows/os_text.h"
 
 #include <algorithm>
 
-namespace rt {
+namespace rt::child_process {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 // How often output is collected while nothing else happens.
 constexpr DWORD kPollMillis = 5;
 
@@ -72,27 +67,13 @@ void AppendQuoted(std::wstring& line, const std::wstring& arg) {
     line.push_back(L'"');
 }
 
-std::string StartFailure(const std::string& program, int error) {
-    return Format("Cannot start process \"%s\". %s", {program, OsErrorMessage(error)});
-}
-
-} // namespace
-
-struct TChildProcess::State {
+struct WindowsChild final : State {
     HANDLE process = nullptr;
     DWORD pid = 0;
     HANDLE out = nullptr;
     HANDLE err = nullptr;
-    bool reaped = false;
-    int exitCode = 0;
-    std::string stdOut;
-    std::string stdErr;
 
-    State() = default;
-    State(const State&) = delete;
-    State& operator=(const State&) = delete;
-
-    ~State() {
+    ~WindowsChild() override {
         if (process != nullptr && !reaped) {
             ::TerminateProcess(process, 1);
             ::WaitForSingleObject(process, INFINITE);
@@ -117,8 +98,9 @@ struct TChildProcess::State {
         return true;
     }
 
-    template <class Done>
-    void Pump(Clock::time_point deadline, Done done) {
+    std::int32_t Pid() const noexcept override { return static_cast<std::int32_t>(pid); }
+
+    void Pump(Clock::time_point deadline, const std::function<bool()>& done) override {
         for (;;) {
             ReadAvailable(out, stdOut);
             ReadAvailable(err, stdErr);
@@ -134,42 +116,32 @@ struct TChildProcess::State {
                 return;
         }
     }
+
+    void Kill() noexcept override {
+        // The handle keeps the process object: its id names no other process.
+        // Exit code 1, as when a user ends a process from the task list.
+        if (process != nullptr && !reaped)
+            ::TerminateProcess(process, 1);
+    }
+
+    void CloseStdOut() noexcept override { CloseOsHandle(out); }
 };
 
-TChildProcess::TChildProcess(std::unique_ptr<State> state) noexcept : state_(std::move(state)) {}
-TChildProcess::TChildProcess(TChildProcess&& other) noexcept = default;
-TChildProcess& TChildProcess::operator=(TChildProcess&& other) noexcept = default;
-TChildProcess::~TChildProcess() = default;
-
-TChildProcess TChildProcess::Start(const std::vector<std::string>& args,
-                                   const std::string& workDir) {
-    if (args.empty() || args[0].empty())
-        Raise<Exception>("Cannot start process \"%s\". %s", {"", "No program given"});
-    std::wstring line;
-    for (const std::string& arg : args) {
-        if (!line.empty())
-            line.push_back(L' ');
-        AppendQuoted(line, os::AnsiToOsText(arg));
-    }
-    return StartCommandLine(args[0], os::OsTextToAnsi(line), workDir);
-}
-
-TChildProcess TChildProcess::StartCommandLine(const std::string& program,
-                                              const std::string& commandLine,
-                                              const std::string& workDir) {
-    if (program.empty())
-        Raise<Exception>("Cannot start process \"%s\". %s", {"", "No program given"});
-    auto state = std::make_unique<State>();
+// Starts `program` with `commandLine` as given (see StartCommandLine).
+std::unique_ptr<State> StartWithCommandLine(const std::string& program,
+                                            const std::string& commandLine,
+                                            const std::string& workDir) {
+    auto state = std::make_unique<WindowsChild>();
 
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE outWrite = nullptr;
     HANDLE errWrite = nullptr;
     if (!::CreatePipe(&state->out, &outWrite, &inherit, 0))
-        throw Exception(StartFailure(program, os::LastError()));
+        RaiseStartFailure(program, OsErrorMessage(os::LastError()));
     if (!::CreatePipe(&state->err, &errWrite, &inherit, 0)) {
         const int error = os::LastError();
         CloseOsHandle(outWrite);
-        throw Exception(StartFailure(program, error));
+        RaiseStartFailure(program, OsErrorMessage(error));
     }
     // Our ends stay ours: a child holding them would keep the pipes open.
     ::SetHandleInformation(state->out, HANDLE_FLAG_INHERIT, 0);
@@ -202,54 +174,35 @@ TChildProcess TChildProcess::StartCommandLine(const std::string& program,
     CloseOsHandle(errWrite);
     CloseOsHandle(input);
     if (!started)
-        throw Exception(StartFailure(program, error));
+        RaiseStartFailure(program, OsErrorMessage(error));
     ::CloseHandle(info.hThread);
     state->process = info.hProcess;
     state->pid = info.dwProcessId;
-    return TChildProcess(std::move(state));
+    return state;
 }
 
-std::int32_t TChildProcess::Pid() const noexcept {
-    return state_ ? static_cast<std::int32_t>(state_->pid) : -1;
+} // namespace
+
+std::unique_ptr<State> Start(const std::vector<std::string>& args, const std::string& workDir) {
+    std::wstring line;
+    for (const std::string& arg : args) {
+        if (!line.empty())
+            line.push_back(L' ');
+        AppendQuoted(line, os::AnsiToOsText(arg));
+    }
+    return StartWithCommandLine(args[0], os::OsTextToAnsi(line), workDir);
 }
 
-std::optional<int> TChildProcess::WaitForExit(std::chrono::milliseconds timeout) {
-    if (!state_)
-        return std::nullopt;
-    state_->Pump(Clock::now() + timeout, [] { return false; });
-    if (!state_->reaped)
-        return std::nullopt;
-    return state_->exitCode;
-}
+} // namespace rt::child_process
 
-bool TChildProcess::WaitForStdOut(std::string_view text, std::chrono::milliseconds timeout) {
-    if (!state_)
-        return false;
-    auto found = [&] { return state_->stdOut.find(text) != std::string::npos; };
-    state_->Pump(Clock::now() + timeout, found);
-    return found();
-}
+namespace rt {
 
-void TChildProcess::Kill() noexcept {
-    // The handle keeps the process object: its id names no other process.
-    // Exit code 1, as when a user ends a process from the task list.
-    if (state_ && state_->process != nullptr && !state_->reaped)
-        ::TerminateProcess(state_->process, 1);
-}
-
-void TChildProcess::CloseStdOut() noexcept {
-    if (state_)
-        CloseOsHandle(state_->out);
-}
-
-const std::string& TChildProcess::StdOut() const noexcept {
-    static const std::string none;
-    return state_ ? state_->stdOut : none;
-}
-
-const std::string& TChildProcess::StdErr() const noexcept {
-    static const std::string none;
-    return state_ ? state_->stdErr : none;
+TChildProcess TChildProcess::StartCommandLine(const std::string& program,
+                                              const std::string& commandLine,
+                                              const std::string& workDir) {
+    if (program.empty())
+        child_process::RaiseStartFailure("", "No program given");
+    return TChildProcess(child_process::StartWithCommandLine(program, commandLine, workDir));
 }
 
 } // namespace rt

@@ -1,6 +1,6 @@
-// Every kept fuzz input (the seed corpus and every input that once found a
-// fault) through its target again, in the ordinary build: a fault that comes
-// back fails here without a fuzzing run.
+// Every kept fuzz input (the seed corpus, and in regressions/ every input
+// that once made a target fail) through its target again, in the ordinary
+// build: a fault that comes back fails here without a fuzzing run.
 #include "fuzz/targets/fuzz_check.h"
 #include "fuzz/targets/fuzz_targets.h"
 #include "runtime/exception.h"
@@ -81,11 +81,11 @@ std::string TargetName(const testing::TestParamInfo<FuzzTarget>& target) {
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay, testing::ValuesIn(vela::fuzz::AllFuzzTargets()),
                          TargetName);
 
-// A misspelt folder would hold inputs that nothing replays.
+// A misspelt folder would hold inputs that nothing replays, and a missing one
+// (a move or a rename that lost it) would pass with nothing replayed.
 TEST(FuzzFolders, EveryFolderNamesATarget) {
     for (const char* folder : kInputFolders) {
-        if (!fs::is_directory(kFuzzDir / folder))
-            continue;
+        ASSERT_TRUE(fs::is_directory(kFuzzDir / folder)) << (kFuzzDir / folder) << " is missing";
         for (const auto& entry : fs::directory_iterator(kFuzzDir / folder)) {
             SCOPED_TRACE(entry.path().string());
             if (entry.is_directory()) {
