@@ -215,10 +215,9 @@ bool KeepsWhitespace(const IXmlNode& node) noexcept {
     return document ? document->GetKeepWhitespace() : GetDefaultKeepWhitespace();
 }
 
-TXmlNodeList& ObtainChildren(IXmlNode& node) {
+TXmlNodeList& MakeChildren(IXmlNode& node) {
     TXmlNodeList*& children = TXmlNodeState::Children(node);
-    if (!children)
-        children = TXmlNodeList::CreateChildList(node).Detach();
+    children = TXmlNodeList::CreateChildList(node).Detach();
     return *children;
 }
 

@@ -80,8 +80,15 @@ bool KeepsWhitespace(const IXmlNode& node) noexcept;
 inline TXmlNodeList* ChildrenOf(const IXmlNode& node) noexcept {
     return TXmlNodeState::Children(node);
 }
-/// The child list, made on first use.
-TXmlNodeList& ObtainChildren(IXmlNode& node);
+/// Makes the child list of a node that has none.
+TXmlNodeList& MakeChildren(IXmlNode& node);
+/// The child list, made on first use. In line: the parser asks for it with
+/// every node it appends.
+inline TXmlNodeList& ObtainChildren(IXmlNode& node) {
+    if (TXmlNodeList* children = ChildrenOf(node))
+        return *children;
+    return MakeChildren(node);
+}
 inline std::int32_t ChildCount(const IXmlNode& node) noexcept {
     const TXmlNodeList* children = ChildrenOf(node);
     return children ? children->ItemCount() : 0;
