@@ -14,11 +14,9 @@ namespace rt {
 struct Utf8Char {
     /// The code point, when `length` is not 0.
     char32_t code = 0;
-    /// Bytes the sequence takes, 1 to 4; 0 when the bytes start none.
+    /// Bytes the sequence takes, 1 to 4; 0 when the bytes start none (the
+    /// text ending inside a sequence included).
     std::size_t length = 0;
-    /// Set with length 0 when the text ends inside a sequence whose bytes are
-    /// right so far: more text (the next block of a stream) may complete it.
-    bool cut = false;
 };
 
 /// Decodes the sequence at `p`, with `end` the end of the text (p < end).
@@ -59,9 +57,9 @@ constexpr Utf8Char DecodeUtf8(const unsigned char* p, const unsigned char* end) 
     } else {
         return {};
     }
-    const std::size_t left = static_cast<std::size_t>(end - p);
-    const std::size_t present = left < length ? left : length;
-    for (std::size_t i = 1; i < present; ++i) {
+    if (static_cast<std::size_t>(end - p) < length)
+        return {};
+    for (std::size_t i = 1; i < length; ++i) {
         const unsigned char byte = p[i];
         if (byte < low || byte > high)
             return {};
@@ -69,8 +67,6 @@ constexpr Utf8Char DecodeUtf8(const unsigned char* p, const unsigned char* end) 
         low = 0x80;
         high = 0xBF;
     }
-    if (present < length)
-        return {0, 0, true};
     return {code, length};
 }
 

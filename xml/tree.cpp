@@ -172,16 +172,6 @@ XmlNameId IXmlNode::NameId() const {
     }
 }
 
-void AssignNameId(IXmlNode& node, XmlNameId id) noexcept {
-    XmlNameId* name = IsElement(node)       ? &AsElement(node).name_
-                      : IsInstruction(node) ? &AsInstruction(node).target_
-                                            : nullptr;
-    if (!name)
-        return;
-    UseName(id);
-    UnuseName(std::exchange(*name, id));
-}
-
 // ---- Tree ---------------------------------------------------------------------
 
 Ref<IXmlNode> IXmlNode::Parent() const {

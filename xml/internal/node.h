@@ -41,9 +41,6 @@ inline bool IsText(const IXmlNode& node) noexcept {
 inline bool IsCDATASection(const IXmlNode& node) noexcept {
     return node.NodeKind() == kCDATASectionNode;
 }
-inline bool IsComment(const IXmlNode& node) noexcept {
-    return node.NodeKind() == kCommentNode;
-}
 inline bool IsInstruction(const IXmlNode& node) noexcept {
     return node.NodeKind() == kInstructionNode;
 }
@@ -61,8 +58,6 @@ inline TXmlHeap& HeapOf(const IXmlNode& node) noexcept {
 inline TXmlNameTable& TableOf(const IXmlNode& node) noexcept {
     return HeapOf(node).Table();
 }
-/// Renames elements and instructions; ignored by the fixed-name kinds.
-void AssignNameId(IXmlNode& node, XmlNameId id) noexcept;
 
 // ---- Tree ------------------------------------------------------------------------
 
@@ -127,7 +122,6 @@ public:
 
 private:
     friend class IXmlBase;
-    friend void AssignNameId(IXmlNode& node, XmlNameId id) noexcept;
     TXmlElement(TXmlNameTable* table, XmlNameId name) : IXmlElement(table->Heap()), name_(name) {
         UseName(name);
     }
@@ -230,7 +224,6 @@ public:
 
 private:
     friend class IXmlBase;
-    friend void AssignNameId(IXmlNode& node, XmlNameId id) noexcept;
     TXmlProcessingInstruction(TXmlNameTable* table, XmlNameId target, std::string_view data)
         : IXmlProcessingInstruction(table->Heap()), target_(target) {
         data_.Assign(table->Heap(), data);
