@@ -6,10 +6,10 @@
 #include "log/simple_logs.h"
 #include "runtime/command_line.h"
 #include "runtime/console.h"
-#include "runtime/exception.h"
 #include "runtime/format.h"
 #include "runtime/local_time.h"
-#include "runtime/variant.h"
+#include "ruzAzuruz/exception.h"
+#include "ruzAzuruz/variant.h"
 
 namespace vela {
 namespace {

@@ -6,8 +6,8 @@
 // Allocations are counted by replacing the global allocation function, so
 // "allocs_per_element" is every heap block a load asks for, divided by the
 // elements it makes.
-#include "runtime/variant.h"
-#include "xml/ruzAzuruz.h"
+#include "ruzAzuruz/ruzAzuruz.h"
+#include "ruzAzuruz/variant.h"
 
 #include <benchmark/benchmark.h>
 

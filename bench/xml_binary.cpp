@@ -3,11 +3,11 @@
 // a string and from a stream; and, for comparison, the same document's text
 // form parsed. Throughput is in bytes of the form read or written; items are
 // nodes, so the loads of the two forms compare per node.
-#include "runtime/exception.h"
-#include "runtime/stream.h"
+#include "ruzAzuruz/exception.h"
+#include "ruzAzuruz/ruzAzuruz.h"
+#include "ruzAzuruz/stream.h"
 #include "xml/binary/load.h"
 #include "xml/internal/node.h"
-#include "xml/ruzAzuruz.h"
 
 #include <benchmark/benchmark.h>
 

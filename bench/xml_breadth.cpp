@@ -2,7 +2,7 @@
 // sibling elements with N distinct names. Both should fit a linear model
 // (the "BigO" line of the report); a quadratic attribute check or a name
 // table that stops growing shows up as N^2.
-#include "xml/ruzAzuruz.h"
+#include "ruzAzuruz/ruzAzuruz.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // about 2 MB and 30 MB in UTF-8 with a declaration, indentation, attributes,
 // entity and character references and non-ASCII text, as a configuration or
 // data file written by hand or by another program would look.
-#include "xml/ruzAzuruz.h"
+#include "ruzAzuruz/ruzAzuruz.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,8 +7,8 @@
 // Memory is counted by replacing the global allocation functions: every
 // block carries its size in front, so the bytes alive at any moment are
 // known, and "bytes per node" is what a built tree holds divided by its nodes.
+#include "ruzAzuruz/ruzAzuruz.h"
 #include "xml/internal/node.h"
-#include "xml/ruzAzuruz.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Saving a generated document of about 30 MB as text XML: streamed into
 // memory and into a file in both layout modes, and as one string.
-#include "runtime/stream.h"
-#include "xml/ruzAzuruz.h"
+#include "ruzAzuruz/ruzAzuruz.h"
+#include "ruzAzuruz/stream.h"
 
 #include <benchmark/benchmark.h>
 

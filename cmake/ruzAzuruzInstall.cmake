@@ -1,37 +1,34 @@
-# What `cmake --install` puts into the prefix: the two programs, the library
-# with the run-time library it needs, the public headers, and a package
-# config so that other projects use the library with
+# What `cmake --install` puts into the prefix, in two components:
+#   library  the library (static, or shared with BUILD_SHARED_LIBS), the public
+#            headers in include/ruzAzuruz/, a CMake package and a pkg-config file
+#   ruzxml   the command-line tool
+# The demo program is this project's own and is not installed. Other projects
+# use the library with
 #   find_package(ruzAzuruz CONFIG REQUIRED)
 #   target_link_libraries(app PRIVATE ruzAzuruz::ruzAzuruz)
-include(GNUInstallDirs)
+# or with `pkg-config --cflags --libs ruzAzuruz`. The headers need C++20.
 include(CMakePackageConfigHelpers)
 
 set(RUZ_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/ruzAzuruz)
 
-# Installed headers keep their folders, so "xml/ruzAzuruz.h" includes the
-# same way inside and outside this project. The public headers use C++20.
-foreach(target IN ITEMS velaRuntime ruzAzuruz)
-    target_include_directories(${target} INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-    target_compile_features(${target} INTERFACE cxx_std_20)
-endforeach()
+install(TARGETS ruzAzuruz EXPORT ruzAzuruzTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library
+                NAMELINK_COMPONENT library
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT library)
+if(TARGET ruzxml)
+    install(TARGETS ruzxml RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ruzxml)
+endif()
 
-install(TARGETS velapluginDemoCube ruzxml RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS ruzAzuruz velaRuntime EXPORT ruzAzuruzTargets
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# The public headers, and only they: the XML library's and the values, errors
+# and streams of the run time that its interface uses.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/runtime/include/ruzAzuruz
+                  ${PROJECT_SOURCE_DIR}/xml/include/ruzAzuruz
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT library
+        FILES_MATCHING PATTERN "*.h")
 
-# The library's public headers (none of xml/internal/, text/ or binary/), and the run-time headers
-# they include, plus the error kinds the library raises, which a client needs
-# to catch them.
-set(RUZ_PUBLIC_HEADERS ruzAzuruz.h xml_interfaces.h xml_library.h xml_markup.h xml_ref.h
-                       xml_types.h xml_values.h)
-list(TRANSFORM RUZ_PUBLIC_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/xml/)
-install(FILES ${RUZ_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/xml)
-install(FILES ${PROJECT_SOURCE_DIR}/runtime/exception.h ${PROJECT_SOURCE_DIR}/runtime/stream.h
-              ${PROJECT_SOURCE_DIR}/runtime/variant.h
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/runtime)
-
-install(EXPORT ruzAzuruzTargets NAMESPACE ruzAzuruz:: DESTINATION ${RUZ_PACKAGE_DIR})
+install(EXPORT ruzAzuruzTargets NAMESPACE ruzAzuruz:: DESTINATION ${RUZ_PACKAGE_DIR}
+        COMPONENT library)
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/ruzAzuruzConfig.cmake.in
                               ${PROJECT_BINARY_DIR}/ruzAzuruzConfig.cmake
                               INSTALL_DESTINATION ${RUZ_PACKAGE_DIR})
@@ -39,4 +36,30 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/ruzAzuruzConfigVersion.cm
                                  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/ruzAzuruzConfig.cmake
               ${PROJECT_BINARY_DIR}/ruzAzuruzConfigVersion.cmake
-        DESTINATION ${RUZ_PACKAGE_DIR})
+        DESTINATION ${RUZ_PACKAGE_DIR} COMPONENT library)
+
+# pkg-config: paths relative to the .pc file, so that the prefix may move
+# (cmake --install --prefix). A shared library's clients need RUZ_SHARED (the
+# Windows import marks); a static one's also link what the library uses.
+set(RUZ_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+function(ruz_pc_path variable dir)
+    if(IS_ABSOLUTE "${dir}")
+        set(${variable} "${dir}" PARENT_SCOPE)
+    else()
+        file(RELATIVE_PATH up /prefix/${RUZ_PC_DIR} /prefix)
+        set(${variable} "\${pcfiledir}/${up}/${dir}" PARENT_SCOPE)
+    endif()
+endfunction()
+ruz_pc_path(RUZ_PC_LIBDIR ${CMAKE_INSTALL_LIBDIR})
+ruz_pc_path(RUZ_PC_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR})
+if(BUILD_SHARED_LIBS)
+    set(RUZ_PC_CFLAGS " -DRUZ_SHARED")
+    set(RUZ_PC_LIBS "")
+    set(RUZ_PC_LIBS_PRIVATE "-pthread")
+else()
+    set(RUZ_PC_CFLAGS "")
+    set(RUZ_PC_LIBS " -pthread")
+    set(RUZ_PC_LIBS_PRIVATE "")
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/ruzAzuruz.pc.in ${PROJECT_BINARY_DIR}/ruzAzuruz.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/ruzAzuruz.pc DESTINATION ${RUZ_PC_DIR} COMPONENT library)

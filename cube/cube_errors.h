@@ -2,7 +2,7 @@
 // error line, so the class names are part of the program's output.
 #pragma once
 
-#include "runtime/exception.h"
+#include "ruzAzuruz/exception.h"
 
 namespace vela {
 

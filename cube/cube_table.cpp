@@ -2,9 +2,9 @@
 
 #include "cube/data_packet.h"
 #include "runtime/codepage.h"
-#include "runtime/exception.h"
 #include "runtime/file_stream.h"
 #include "runtime/format.h"
+#include "ruzAzuruz/exception.h"
 
 #include <algorithm>
 #include <charconv>

@@ -44,7 +44,7 @@
 #pragma once
 
 #include "cube/cube_errors.h"
-#include "runtime/variant.h"
+#include "ruzAzuruz/variant.h"
 
 #include <array>
 #include <cstdint>

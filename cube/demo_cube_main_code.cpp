@@ -1,7 +1,7 @@
 #include "cube/demo_cube_main_code.h"
 
 #include "runtime/codepage.h"
-#include "xml/ruzAzuruz.h"
+#include "ruzAzuruz/ruzAzuruz.h"
 
 #include <chrono>
 #include <random>

@@ -25,9 +25,9 @@
 #include "cube/cube_errors.h"
 #include "cube/cube_table.h"
 #include "log/simple_logs.h"
-#include "runtime/exception.h"
 #include "runtime/format.h"
-#include "runtime/variant.h"
+#include "ruzAzuruz/exception.h"
+#include "ruzAzuruz/variant.h"
 
 #include <cstdint>
 #include <initializer_list>

@@ -8,7 +8,7 @@ if(NOT TARGET velaFuzzTargets)
     list(TRANSFORM VELA_FUZZ_TARGET_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/targets/)
     add_library(velaFuzzTargets STATIC ${VELA_FUZZ_TARGET_SOURCES})
     target_include_directories(velaFuzzTargets PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(velaFuzzTargets PUBLIC velaApp velaCube ruzAzuruz velaRuntime
+    target_link_libraries(velaFuzzTargets PUBLIC velaApp velaCube velaCore
                           PRIVATE vela_warnings)
 endif()
 

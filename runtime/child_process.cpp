@@ -3,8 +3,8 @@
 #include "runtime/child_process.h"
 
 #include "runtime/child_process_state.h"
-#include "runtime/exception.h"
 #include "runtime/format.h"
+#include "ruzAzuruz/exception.h"
 
 namespace rt {
 

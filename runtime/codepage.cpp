@@ -6,9 +6,9 @@
 #include "runtime/codepage.h"
 
 #include "runtime/codepage_tables.h"
-#include "runtime/exception.h"
 #include "runtime/format.h"
 #include "runtime/utf8.h"
+#include "ruzAzuruz/exception.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "runtime/failure_text.h"
 
-#include "runtime/exception.h"
+#include "ruzAzuruz/exception.h"
 
 #include <new>
 #include <system_error>

@@ -1,7 +1,7 @@
 #include "runtime/file_stream.h"
 
-#include "runtime/exception.h"
 #include "runtime/format.h"
+#include "ruzAzuruz/exception.h"
 
 namespace rt {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "runtime/os_file.h"
-#include "runtime/stream.h"
+#include "ruzAzuruz/stream.h"
 
 #include <string>
 

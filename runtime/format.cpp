@@ -1,6 +1,6 @@
 #include "runtime/format.h"
 
-#include "runtime/exception.h"
+#include "ruzAzuruz/exception.h"
 
 #include <charconv>
 #include <limits>

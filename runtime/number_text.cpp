@@ -1,7 +1,7 @@
 // Floats and hexadecimal numbers as text, the run time's way. The decimal
 // separator is always "." whatever the process locale says: the conversions go
 // through <charconv>, which is exactly rounded and never looks at the locale.
-#include "runtime/variant.h"
+#include "ruzAzuruz/variant.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "runtime/std_stream.h"
 
-#include "runtime/exception.h"
+#include "ruzAzuruz/exception.h"
 
 #include <string_view>
 

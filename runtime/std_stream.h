@@ -5,7 +5,7 @@
 #pragma once
 
 #include "runtime/std_channels.h"
-#include "runtime/stream.h"
+#include "ruzAzuruz/stream.h"
 
 namespace rt {
 

@@ -1,8 +1,8 @@
 // Text to integer, the run time's way: used for command-line numbers, Variant
 // conversions and hexadecimal attributes alike, so all accept the same forms.
-#include "runtime/exception.h"
 #include "runtime/format.h"
-#include "runtime/variant.h"
+#include "ruzAzuruz/exception.h"
+#include "ruzAzuruz/variant.h"
 
 #include <limits>
 

@@ -1,6 +1,6 @@
-#include "runtime/stream.h"
+#include "ruzAzuruz/stream.h"
 
-#include "runtime/exception.h"
+#include "ruzAzuruz/exception.h"
 
 #include <algorithm>
 #include <cstdint>

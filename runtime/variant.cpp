@@ -1,5 +1,5 @@
 // Storage of the Variant value. The conversions live in variant_convert.cpp.
-#include "runtime/variant.h"
+#include "ruzAzuruz/variant.h"
 
 #include <atomic>
 #include <cstring>

@@ -13,9 +13,9 @@
 //     the date error with its number.
 #include "runtime/codepage.h"
 #include "runtime/datetime.h"
-#include "runtime/exception.h"
 #include "runtime/format.h"
-#include "runtime/variant.h"
+#include "ruzAzuruz/exception.h"
+#include "ruzAzuruz/variant.h"
 
 #include <algorithm>
 #include <charconv>

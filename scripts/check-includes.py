@@ -7,8 +7,9 @@ library folder includes one above it.
 Every tracked C/C++ file under the folders below counts for its top-level
 folder (tests/xml/x.cpp is "tests"). An `#include "..."` is resolved as the
 compiler would find it: beside the including file, from the repository's
-root, or from the including file's top-level folder (tests/ puts itself on
-the include path). The libraries are layered, each using only those before
+root, from the including file's top-level folder (tests/ puts itself on
+the include path), or from a library's public include folder
+(runtime/include/, xml/include/: "ruzAzuruz/variant.h" is the run time's). The libraries are layered, each using only those before
 it; tools use the run time and the XML library alone. Tests, benchmarks,
 fuzz targets and examples may use any library, but nothing may use them back
 and none of them may close a circle with another.
@@ -24,6 +25,8 @@ LAYERS = ["runtime", "xml", "log", "cube", "app"]
 ALLOWED = {
     "tools": {"runtime", "xml"},
 }
+# The folders of the libraries' public headers, on every include path.
+PUBLIC_INCLUDE_DIRS = ["runtime/include", "xml/include"]
 SOURCE_SUFFIXES = (".h", ".hpp", ".hh", ".inc", ".c", ".cc", ".cpp", ".cxx")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
@@ -44,7 +47,7 @@ def tracked_sources(root):
 
 def resolve(root, including, name):
     top = including.split("/", 1)[0]
-    for base in (os.path.dirname(including), "", top):
+    for base in (os.path.dirname(including), "", top, *PUBLIC_INCLUDE_DIRS):
         candidate = os.path.normpath(os.path.join(base, name))
         if os.path.isfile(os.path.join(root, candidate)):
             return candidate.replace(os.sep, "/")

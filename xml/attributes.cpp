@@ -1,9 +1,9 @@
 // Attributes of nodes, generic and typed.
 #include "runtime/codepage.h"
-#include "runtime/exception.h"
 #include "runtime/format.h"
+#include "ruzAzuruz/exception.h"
+#include "ruzAzuruz/xml_values.h"
 #include "xml/internal/node.h"
-#include "xml/xml_values.h"
 
 #include <cstdint>
 

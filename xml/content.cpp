@@ -1,7 +1,7 @@
 // Text and values of nodes, by kind, and an element's CDATA and Base64
 // content.
+#include "ruzAzuruz/xml_values.h"
 #include "xml/internal/node.h"
-#include "xml/xml_values.h"
 
 #include <vector>
 

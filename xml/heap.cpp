@@ -3,8 +3,8 @@
 #include "xml/internal/heap.h"
 
 #include "runtime/os_memory.h"
+#include "ruzAzuruz/xml_library.h"
 #include "xml/internal/name_table.h"
-#include "xml/xml_library.h"
 
 #include <algorithm>
 #include <atomic>

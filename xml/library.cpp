@@ -1,6 +1,6 @@
 // The library's free functions and its one setting.
+#include "ruzAzuruz/xml_library.h"
 #include "xml/internal/node.h"
-#include "xml/xml_library.h"
 
 #include <atomic>
 

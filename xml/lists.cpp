@@ -1,7 +1,7 @@
 // Node lists: a node's children, which adopt the nodes that enter them, and
 // selections.
-#include "runtime/exception.h"
 #include "runtime/format.h"
+#include "ruzAzuruz/exception.h"
 #include "xml/internal/heap.h"
 #include "xml/internal/node.h"
 

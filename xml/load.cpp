@@ -3,10 +3,10 @@
 #include "xml/binary/load.h"
 #include "runtime/buffered_file_stream.h"
 #include "runtime/resources.h"
+#include "ruzAzuruz/xml_library.h"
 #include "xml/binary/io.h"
 #include "xml/text/encodings.h"
 #include "xml/text/parser.h"
-#include "xml/xml_library.h"
 
 #include <algorithm>
 #include <string>

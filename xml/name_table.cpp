@@ -1,7 +1,7 @@
 // The name table: interning, the fixed names, clearing and reloading names.
 #include "xml/internal/name_table.h"
 
-#include "runtime/exception.h"
+#include "ruzAzuruz/exception.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Paths ("a\\b\\c"), searches and values by name.
 #include "runtime/codepage.h"
-#include "runtime/exception.h"
+#include "ruzAzuruz/exception.h"
 #include "xml/internal/node.h"
 
 #include <vector>

@@ -1,9 +1,9 @@
 // Nodes: construction, identity, tree links, children by name, narrowing,
 // and copies within and between name tables.
-#include "runtime/exception.h"
 #include "runtime/format.h"
+#include "ruzAzuruz/exception.h"
+#include "ruzAzuruz/xml_library.h"
 #include "xml/internal/node.h"
-#include "xml/xml_library.h"
 
 #include <utility>
 #include <vector>

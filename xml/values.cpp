@@ -1,11 +1,11 @@
 // The library's text forms of values. Unlike the run time's Variant-to-text
 // rule these are fixed, locale-free and lossless enough that a saved document
 // reads back the same values anywhere.
-#include "xml/xml_values.h"
+#include "ruzAzuruz/xml_values.h"
 
 #include "runtime/datetime.h"
-#include "runtime/exception.h"
 #include "runtime/format.h"
+#include "ruzAzuruz/exception.h"
 
 #include <bit>
 #include <charconv>

@@ -2,8 +2,8 @@
 // its binary form (made from the same text, so the tree is the same).
 #include "library.h"
 
-#include "runtime/stream.h"
-#include "xml/ruzAzuruz.h"
+#include "ruzAzuruz/ruzAzuruz.h"
+#include "ruzAzuruz/stream.h"
 
 namespace bench {
 

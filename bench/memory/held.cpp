@@ -4,7 +4,7 @@
 // step prints one line: what the host did and what the process holds.
 //
 //   bench_memory_held [scale]   (1 by default: a 130 MB document)
-#include "xml/ruzAzuruz.h"
+#include "ruzAzuruz/ruzAzuruz.h"
 
 #include <malloc.h>
 #include <unistd.h>

@@ -1,8 +1,7 @@
 // rootname FILE: prints the name of the document element of an XML file
 // (text or binary form). Exit code 0 when it did, 1 when the file does not
 // load or has no element, 2 without a file.
-#include "runtime/exception.h"
-#include "xml/ruzAzuruz.h"
+#include <ruzAzuruz/ruzAzuruz.h>
 
 #include <iostream>
 

@@ -9,10 +9,10 @@
 #include "fuzz/targets/fuzz_targets.h"
 #include "fuzz/targets/fuzz_values.h"
 #include "runtime/codepage.h"
-#include "runtime/exception.h"
 #include "runtime/file_stream.h"
 #include "runtime/process.h"
-#include "xml/ruzAzuruz.h"
+#include "ruzAzuruz/exception.h"
+#include "ruzAzuruz/ruzAzuruz.h"
 
 #include <filesystem>
 #include <functional>

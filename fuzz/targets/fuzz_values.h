@@ -3,7 +3,7 @@
 #pragma once
 
 #include "fuzz/targets/fuzz_input.h"
-#include "runtime/variant.h"
+#include "ruzAzuruz/variant.h"
 
 #include <span>
 #include <string>

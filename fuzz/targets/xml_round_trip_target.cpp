@@ -8,9 +8,9 @@
 #include "fuzz/targets/fuzz_check.h"
 #include "fuzz/targets/fuzz_targets.h"
 #include "fuzz/targets/xml_tree.h"
-#include "runtime/exception.h"
-#include "runtime/stream.h"
-#include "xml/ruzAzuruz.h"
+#include "ruzAzuruz/exception.h"
+#include "ruzAzuruz/ruzAzuruz.h"
+#include "ruzAzuruz/stream.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 #include "fuzz/targets/fuzz_input.h"
 #include "fuzz/targets/fuzz_values.h"
 #include "runtime/codepage.h"
-#include "runtime/exception.h"
+#include "ruzAzuruz/exception.h"
 
 #include <set>
 

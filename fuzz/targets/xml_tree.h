@@ -2,7 +2,7 @@
 // public interfaces only. Trees of any depth: the walk keeps its own stack.
 #pragma once
 
-#include "xml/ruzAzuruz.h"
+#include "ruzAzuruz/ruzAzuruz.h"
 
 #include <string>
 #include <string_view>

@@ -7,8 +7,8 @@
 #include "fuzz/targets/fuzz_check.h"
 #include "fuzz/targets/fuzz_targets.h"
 #include "fuzz/targets/fuzz_values.h"
-#include "runtime/exception.h"
-#include "xml/ruzAzuruz.h"
+#include "ruzAzuruz/exception.h"
+#include "ruzAzuruz/ruzAzuruz.h"
 
 #include <bit>
 #include <cmath>

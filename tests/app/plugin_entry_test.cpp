@@ -1,7 +1,7 @@
 #include "app/plugin_entry.h"
 
 #include "runtime/child_process.h"
-#include "runtime/exception.h"
+#include "ruzAzuruz/exception.h"
 #include "support/run_program.h"
 #include "support/test_support.h"
 

@@ -4,9 +4,9 @@
 
 #include "demo_cube_expect.h"
 #include "runtime/file_stream.h"
+#include "ruzAzuruz/ruzAzuruz.h"
 #include "support/run_program.h"
 #include "support/test_support.h"
-#include "xml/ruzAzuruz.h"
 
 #include <cerrno>
 #include <climits>

@@ -3,8 +3,8 @@
 // build: a fault that comes back fails here without a fuzzing run.
 #include "fuzz/targets/fuzz_check.h"
 #include "fuzz/targets/fuzz_targets.h"
-#include "runtime/exception.h"
 #include "runtime/file_stream.h"
+#include "ruzAzuruz/exception.h"
 
 #include <gtest/gtest.h>
 

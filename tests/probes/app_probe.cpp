@@ -12,7 +12,7 @@
 #include "runtime/command_line.h"
 #include "runtime/console.h"
 #include "runtime/file_stream.h"
-#include "runtime/variant.h"
+#include "ruzAzuruz/variant.h"
 
 #include <chrono>
 #include <thread>

@@ -1,4 +1,4 @@
-#include "runtime/variant.h"
+#include "ruzAzuruz/variant.h"
 
 #include "support/test_support.h"
 

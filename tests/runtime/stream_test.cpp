@@ -1,5 +1,5 @@
 #include "runtime/file_stream.h"
-#include "runtime/stream.h"
+#include "ruzAzuruz/stream.h"
 
 #include "support/failing_close.h"
 #include "support/test_support.h"

@@ -1,5 +1,5 @@
 #include "runtime/datetime.h"
-#include "runtime/variant.h"
+#include "ruzAzuruz/variant.h"
 
 #include "support/test_support.h"
 

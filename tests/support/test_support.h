@@ -2,7 +2,7 @@
 #pragma once
 
 #include "runtime/datetime.h"
-#include "runtime/exception.h"
+#include "ruzAzuruz/exception.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 // every further line is one row of cells, "-" for null, "i<decimal>" for an
 // integer and "s<bytes in hex>" for 8-bit text. Items are separated by blanks.
 #include "cube/cube_table.h"
-#include "runtime/exception.h"
+#include "ruzAzuruz/exception.h"
 
 #include <fstream>
 #include <iostream>

@@ -2,7 +2,7 @@
 // command; and the listing of values only the binary form can carry.
 #include "tools/ruzxml_test_util.h"
 
-#include "xml/ruzAzuruz.h"
+#include "ruzAzuruz/ruzAzuruz.h"
 
 #include <array>
 #include <cstdint>

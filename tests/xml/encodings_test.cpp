@@ -5,7 +5,7 @@
 #include "tests/xml/writer_test_util.h"
 
 #include "runtime/codepage.h"
-#include "runtime/stream.h"
+#include "ruzAzuruz/stream.h"
 #include "support/test_support.h"
 #include "xml/text/encodings.h"
 

@@ -2,7 +2,7 @@
 // shortcut, and where each hands over to the binary form.
 #include "tests/xml/parser_test_helpers.h"
 
-#include "runtime/stream.h"
+#include "ruzAzuruz/stream.h"
 #include "support/test_support.h"
 
 #include <filesystem>

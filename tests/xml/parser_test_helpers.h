@@ -3,7 +3,7 @@
 // through ReadText, which trims).
 #pragma once
 
-#include "runtime/exception.h"
+#include "ruzAzuruz/exception.h"
 #include "tests/xml/xml_test_helpers.h"
 
 #include <string>

@@ -2,8 +2,8 @@
 // has to wait for: threads that load, build, copy, save and drop theirs all
 // at once each get what one thread alone gets. The tsan preset runs this
 // under ThreadSanitizer, which fails the run on any race between them.
-#include "runtime/stream.h"
-#include "xml/ruzAzuruz.h"
+#include "ruzAzuruz/ruzAzuruz.h"
+#include "ruzAzuruz/stream.h"
 
 #include <gtest/gtest.h>
 

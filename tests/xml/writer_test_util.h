@@ -4,7 +4,7 @@
 
 #include "tests/xml/xml_test_helpers.h"
 
-#include "runtime/stream.h"
+#include "ruzAzuruz/stream.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -3,8 +3,8 @@
 // show it (capacities, buckets), through the objects behind them.
 #pragma once
 
+#include "ruzAzuruz/ruzAzuruz.h"
 #include "xml/internal/node.h"
-#include "xml/ruzAzuruz.h"
 
 #include <string>
 #include <vector>

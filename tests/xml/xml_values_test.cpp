@@ -1,4 +1,4 @@
-#include "xml/xml_values.h"
+#include "ruzAzuruz/xml_values.h"
 
 #include "runtime/datetime.h"
 

@@ -1,9 +1,9 @@
 #include "tools/ruzxml/commands.h"
 
 #include "runtime/std_stream.h"
+#include "ruzAzuruz/ruzAzuruz.h"
 #include "tools/ruzxml/dump.h"
 #include "tools/ruzxml/failure_report.h"
-#include "xml/ruzAzuruz.h"
 
 #include <string>
 

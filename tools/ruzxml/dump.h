@@ -3,8 +3,8 @@
 // lines after it, one level deeper.
 #pragma once
 
-#include "runtime/stream.h"
-#include "xml/ruzAzuruz.h"
+#include "ruzAzuruz/ruzAzuruz.h"
+#include "ruzAzuruz/stream.h"
 
 namespace ruzxml {
 

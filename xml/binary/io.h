@@ -9,8 +9,8 @@
 // the virtual call is paid once per buffer, not once per value.
 #pragma once
 
-#include "runtime/stream.h"
-#include "runtime/variant.h"
+#include "ruzAzuruz/stream.h"
+#include "ruzAzuruz/variant.h"
 
 #include <array>
 #include <cstddef>

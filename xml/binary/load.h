@@ -2,7 +2,7 @@
 // the form of its input (xml/load.cpp).
 #pragma once
 
-#include "runtime/stream.h"
+#include "ruzAzuruz/stream.h"
 #include "xml/internal/node.h"
 
 #include <string_view>

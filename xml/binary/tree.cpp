@@ -7,8 +7,8 @@
 // deep it goes.
 #include "xml/binary/tree.h"
 
-#include "runtime/exception.h"
 #include "runtime/format.h"
+#include "ruzAzuruz/exception.h"
 
 #include <algorithm>
 #include <array>

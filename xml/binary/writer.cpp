@@ -3,8 +3,8 @@
 #include "xml/binary/io.h"
 
 #include "runtime/codepage.h"
-#include "runtime/exception.h"
 #include "runtime/format.h"
+#include "ruzAzuruz/exception.h"
 
 #include <algorithm>
 #include <bit>

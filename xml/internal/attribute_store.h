@@ -6,10 +6,10 @@
 // holds a pointer to it, and a store is the view of that pointer.
 #pragma once
 
-#include "runtime/variant.h"
+#include "ruzAzuruz/variant.h"
+#include "ruzAzuruz/xml_types.h"
 #include "xml/internal/heap.h"
 #include "xml/internal/name_table.h"
-#include "xml/xml_types.h"
 
 #include <cstdint>
 #include <new>

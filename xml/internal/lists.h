@@ -3,8 +3,8 @@
 // (references to found nodes, left as they are).
 #pragma once
 
+#include "ruzAzuruz/xml_interfaces.h"
 #include "xml/internal/object.h"
-#include "xml/xml_interfaces.h"
 
 #include <cstdint>
 #include <span>

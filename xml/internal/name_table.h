@@ -5,9 +5,9 @@
 // NameHash to the first name interned with it.
 #pragma once
 
+#include "ruzAzuruz/xml_interfaces.h"
 #include "xml/internal/heap.h"
 #include "xml/internal/object.h"
-#include "xml/xml_interfaces.h"
 
 #include <cstdint>
 #include <memory>

@@ -10,12 +10,12 @@
 // copies and moves between tables walk with explicit stacks.
 #pragma once
 
-#include "runtime/variant.h"
+#include "ruzAzuruz/variant.h"
+#include "ruzAzuruz/xml_interfaces.h"
 #include "xml/internal/attribute_store.h"
 #include "xml/internal/lists.h"
 #include "xml/internal/name_table.h"
 #include "xml/internal/object.h"
-#include "xml/xml_interfaces.h"
 
 #include <cstdint>
 #include <string>

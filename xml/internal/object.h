@@ -7,7 +7,7 @@
 // dispatches on the tag.
 #pragma once
 
-#include "xml/xml_interfaces.h"
+#include "ruzAzuruz/xml_interfaces.h"
 
 #include <atomic>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "xml/text/encodings.h"
 
 #include "runtime/codepage.h"
-#include "runtime/exception.h"
+#include "ruzAzuruz/exception.h"
 #include "xml/text/byte_words.h"
 
 #include <algorithm>

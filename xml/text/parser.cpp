@@ -2,8 +2,8 @@
 // our own.
 #include "xml/text/parser.h"
 
-#include "runtime/exception.h"
 #include "runtime/format.h"
+#include "ruzAzuruz/exception.h"
 #include "xml/text/byte_words.h"
 #include "xml/text/encodings.h"
 

@@ -1,8 +1,8 @@
 // The buffered savers of text XML.
 #include "xml/text/saver.h"
 
-#include "runtime/exception.h"
 #include "runtime/format.h"
+#include "ruzAzuruz/exception.h"
 #include "xml/text/byte_words.h"
 #include "xml/text/markup_chars.h"
 

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "runtime/codepage.h"
-#include "runtime/stream.h"
+#include "ruzAzuruz/stream.h"
 
 #include <array>
 #include <cstddef>

@@ -2,8 +2,8 @@
 #include "xml/text/source.h"
 
 #include "runtime/codepage.h"
-#include "runtime/exception.h"
 #include "runtime/format.h"
+#include "ruzAzuruz/exception.h"
 #include "xml/text/byte_words.h"
 #include "xml/text/encodings.h"
 

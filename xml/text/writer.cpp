@@ -6,15 +6,15 @@
 // level and layout mode: a child's level is its parent's plus one (0 below a
 // document), and the layout mode only changes where a document begins, so
 // neither is looked up again per node.
-#include "runtime/exception.h"
 #include "runtime/file_stream.h"
 #include "runtime/format.h"
+#include "ruzAzuruz/exception.h"
+#include "ruzAzuruz/xml_markup.h"
+#include "ruzAzuruz/xml_values.h"
 #include "xml/internal/node.h"
 #include "xml/text/encodings.h"
 #include "xml/text/markup_chars.h"
 #include "xml/text/saver.h"
-#include "xml/xml_markup.h"
-#include "xml/xml_values.h"
 
 #include <array>
 #include <charconv>

@@ -3,6 +3,8 @@
 // the interfaces (IXmlDocument::WriteToStream, IXmlNode::MarkupText).
 #pragma once
 
+#include "ruzAzuruz/export.h"
+
 #include <string>
 
 namespace ruz {
@@ -11,6 +13,6 @@ namespace ruz {
 /// and "&gt;"; every other character, apostrophe and control characters
 /// included, stays as it is. Text without any of the four comes back as it
 /// was handed in (moved, not copied, when the caller passes a temporary).
-std::string EscapeMarkup(std::string text);
+RUZ_API std::string EscapeMarkup(std::string text);
 
 } // namespace ruz

@@ -2,7 +2,7 @@
 // library-wide setting.
 #pragma once
 
-#include "xml/xml_interfaces.h"
+#include "ruzAzuruz/xml_interfaces.h"
 
 #include <cstddef>
 #include <string>
@@ -10,28 +10,28 @@
 namespace ruz {
 
 /// A new, empty name table of 499 buckets holding the six fixed names.
-Ref<IXmlNameTable> NewXmlNameTable();
+RUZ_API Ref<IXmlNameTable> NewXmlNameTable();
 /// A new, empty document; without a table it gets a new one of its own.
 /// KeepWhitespace starts from the default below, the events empty.
-Ref<IXmlDocument> NewXmlDocument(const Ref<IXmlNameTable>& table = nullptr);
+RUZ_API Ref<IXmlDocument> NewXmlDocument(const Ref<IXmlNameTable>& table = nullptr);
 /// A new document with a table of its own, read from the file (text or
 /// binary XML). Raises what ReadFromFile raises.
-Ref<IXmlDocument> OpenXmlDocumentFile(const std::string& path);
+RUZ_API Ref<IXmlDocument> OpenXmlDocumentFile(const std::string& path);
 
 /// What new documents take as KeepWhitespace, and what nodes outside any
 /// document follow. False at program start; the library never changes it.
-bool GetDefaultKeepWhitespace() noexcept;
-void SetDefaultKeepWhitespace(bool keep) noexcept;
+RUZ_API bool GetDefaultKeepWhitespace() noexcept;
+RUZ_API void SetDefaultKeepWhitespace(bool keep) noexcept;
 
 /// Gives back to the system the memory the library keeps from freed
 /// documents to make the next ones faster (see below; on Linux the system
 /// may also reclaim it by itself when memory runs short).
-void TrimXmlMemory() noexcept;
+RUZ_API void TrimXmlMemory() noexcept;
 /// The most memory the library keeps from freed documents for the next ones:
 /// 16 MiB unless set. A host that reloads documents larger than that may
 /// raise it to load them faster; lowering it gives back the excess at once.
 /// Whatever is set, a live node pins only the memory around it.
-void SetXmlMemoryCache(std::size_t bytes) noexcept;
-std::size_t GetXmlMemoryCache() noexcept;
+RUZ_API void SetXmlMemoryCache(std::size_t bytes) noexcept;
+RUZ_API std::size_t GetXmlMemoryCache() noexcept;
 
 } // namespace ruz

@@ -5,7 +5,7 @@
 // reads back the same values on any machine.
 #pragma once
 
-#include "runtime/variant.h"
+#include "ruzAzuruz/variant.h"
 
 #include <cstdint>
 #include <string>
@@ -18,24 +18,24 @@ namespace ruz {
 /// decimal, floats and currency by FloatToXmlText, date-times by
 /// DateTimeToXmlText, booleans "1"/"0", wide strings converted to the process
 /// code page, byte arrays in Base64; empty and others by the run time's rule.
-std::string ValueToText(const rt::Variant& value);
+RUZ_API std::string ValueToText(const rt::Variant& value);
 
 /// "1.50000000000000E+0000": 15 significant digits, a four-digit exponent;
 /// "Inf", "-Inf", "Nan" for the special values.
-std::string FloatToXmlText(double value);
+RUZ_API std::string FloatToXmlText(double value);
 /// Reads every output of FloatToXmlText back, and plain decimal numbers.
 /// Raises "'%s' is not a valid floating point value".
-double XmlTextToFloat(std::string_view text);
+RUZ_API double XmlTextToFloat(std::string_view text);
 
 /// "2024-03-05T07:08:09" (milliseconds dropped).
-std::string DateTimeToXmlText(double value);
+RUZ_API std::string DateTimeToXmlText(double value);
 /// Reads the form above, missing trailing fields counting 0. Raises
 /// "''%s'' is not a valid date and time" for impossible dates.
-double XmlTextToDateTime(std::string_view text);
+RUZ_API double XmlTextToDateTime(std::string_view text);
 
 /// Standard Base64; with lineLength >= 1, lines of that length joined by CR LF.
-std::string EncodeBase64(const void* data, std::int32_t size, std::int32_t lineLength);
+RUZ_API std::string EncodeBase64(const void* data, std::int32_t size, std::int32_t lineLength);
 /// Lenient Base64 decoding; blanks and line breaks are ignored.
-std::vector<std::uint8_t> DecodeBase64(std::string_view text);
+RUZ_API std::vector<std::uint8_t> DecodeBase64(std::string_view text);
 
 } // namespace ruz

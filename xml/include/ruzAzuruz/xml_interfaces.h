@@ -14,10 +14,10 @@
 // OpenXmlDocumentFile) can each live on a thread of their own, all at once.
 #pragma once
 
-#include "runtime/stream.h"
-#include "runtime/variant.h"
-#include "xml/xml_ref.h"
-#include "xml/xml_types.h"
+#include "ruzAzuruz/stream.h"
+#include "ruzAzuruz/variant.h"
+#include "ruzAzuruz/xml_ref.h"
+#include "ruzAzuruz/xml_types.h"
 
 #include <atomic>
 #include <cstdint>
@@ -41,7 +41,7 @@ class TXmlNodeList;
 struct TXmlAttrBlock;
 
 /// Common base: reference counting (through Ref only).
-class IXmlBase {
+class RUZ_API IXmlBase {
 public:
     IXmlBase(const IXmlBase&) = delete;
     IXmlBase& operator=(const IXmlBase&) = delete;
@@ -88,7 +88,7 @@ protected:
 /// name is in the table or a node uses it: a binary load into a document of
 /// the table replaces the table's names, and after it the ids of names that
 /// no node uses any more are no longer valid.
-class IXmlNameTable : public IXmlBase {
+class RUZ_API IXmlNameTable : public IXmlBase {
 public:
     /// Interns the name when new; "" gives the null id and is not interned.
     XmlNameId NameToId(std::string_view name);
@@ -101,7 +101,7 @@ protected:
 };
 
 /// An ordered list of nodes: a node's children, or the result of a search.
-class IXmlNodeList : public IXmlBase {
+class RUZ_API IXmlNodeList : public IXmlBase {
 public:
     std::int32_t ItemCount() const noexcept { return count_; }
     /// Raises "Failed to get list item: Index %d out of range" outside
@@ -130,7 +130,7 @@ protected:
 };
 
 /// A node of a document tree. Every node kind supports every operation.
-class IXmlNode : public IXmlBase {
+class RUZ_API IXmlNode : public IXmlBase {
 public:
     // ---- Identity and content --------------------------------------------
     Ref<IXmlNameTable> NodeNameTable() const;
@@ -309,7 +309,7 @@ private:
     TXmlNodeList* children_ = nullptr; // one reference, made on first use
 };
 
-class IXmlElement : public IXmlNode {
+class RUZ_API IXmlElement : public IXmlNode {
 public:
     /// Replaces the text and CDATA children by CDATA sections holding the
     /// text, split so that none contains "]]>".
@@ -324,32 +324,32 @@ protected:
     ~IXmlElement() = default;
 };
 
-class IXmlCharacterData : public IXmlNode {
+class RUZ_API IXmlCharacterData : public IXmlNode {
 protected:
     IXmlCharacterData(std::int32_t kind, TXmlHeap& heap) noexcept : IXmlNode(kind, heap) {}
     ~IXmlCharacterData() = default;
 };
 
-class IXmlText : public IXmlNode {
+class RUZ_API IXmlText : public IXmlNode {
 protected:
     explicit IXmlText(TXmlHeap& heap) noexcept : IXmlNode(kTextNode, heap) {}
     ~IXmlText() = default;
 };
 
-class IXmlCDATASection : public IXmlCharacterData {
+class RUZ_API IXmlCDATASection : public IXmlCharacterData {
 protected:
     explicit IXmlCDATASection(TXmlHeap& heap) noexcept
         : IXmlCharacterData(kCDATASectionNode, heap) {}
     ~IXmlCDATASection() = default;
 };
 
-class IXmlComment : public IXmlCharacterData {
+class RUZ_API IXmlComment : public IXmlCharacterData {
 protected:
     explicit IXmlComment(TXmlHeap& heap) noexcept : IXmlCharacterData(kCommentNode, heap) {}
     ~IXmlComment() = default;
 };
 
-class IXmlProcessingInstruction : public IXmlNode {
+class RUZ_API IXmlProcessingInstruction : public IXmlNode {
 protected:
     explicit IXmlProcessingInstruction(TXmlHeap& heap) noexcept
         : IXmlNode(kInstructionNode, heap) {}
@@ -357,7 +357,7 @@ protected:
 };
 
 /// The root of a tree, and the place where nodes are made, loaded and saved.
-class IXmlDocument : public IXmlNode {
+class RUZ_API IXmlDocument : public IXmlNode {
 public:
     /// The first child that is an element, or none.
     Ref<IXmlElement> DocumentElement() const;

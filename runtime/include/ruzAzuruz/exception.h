@@ -3,13 +3,15 @@
 // class names below are part of the program's output and must not change.
 #pragma once
 
+#include "ruzAzuruz/export.h"
+
 #include <exception>
 #include <string>
 
 namespace rt {
 
 /// The common base of every error the program and the library raise.
-class Exception : public std::exception {
+class RUZ_API Exception : public std::exception {
 public:
     explicit Exception(std::string message) noexcept : message_(std::move(message)) {}
 
@@ -26,7 +28,7 @@ private:
 // Each kind only renames its base; a kind that needs data of its own gets a
 // full class instead. Kinds of other layers are declared beside their code.
 #define VELA_DECLARE_EXCEPTION(Kind, Base)                                                         \
-    class Kind : public Base {                                                                     \
+    class RUZ_API Kind : public Base {                                                             \
     public:                                                                                        \
         using Base::Base;                                                                          \
         const char* ClassName() const noexcept override { return #Kind; }                          \

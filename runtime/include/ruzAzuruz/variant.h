@@ -20,6 +20,8 @@
 //   * the 8-bit text of the program is in ProcessCodePage (codepage.h).
 #pragma once
 
+#include "ruzAzuruz/export.h"
+
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -48,7 +50,7 @@ enum class VariantKind : std::uint16_t {
     ByteArray = 8209 ///< array flag 8192 plus the 8-bit unsigned kind
 };
 
-class Variant {
+class RUZ_API Variant {
 public:
     /// The longest 8-bit text held without a block of its own.
     static constexpr std::size_t kInlineTextCapacity = 14;
@@ -242,50 +244,50 @@ static_assert(sizeof(Variant) == 16,
 // ---- Conversions by the platform rule -------------------------------------
 
 /// The name of a kind as conversion messages show it ("String", "Null", ...).
-std::string VariantKindName(VariantKind kind);
+RUZ_API std::string VariantKindName(VariantKind kind);
 /// Text of a value. Empty gives ""; null raises EVariantCastError.
-std::string VariantToText(const Variant& value);
+RUZ_API std::string VariantToText(const Variant& value);
 /// Boolean of a value: numbers are true when non-zero; text is read as a
 /// number when it is one, else "True"/"False" in any letter case.
-bool VariantToBool(const Variant& value);
+RUZ_API bool VariantToBool(const Variant& value);
 /// 32-bit integer of a value: floats are rounded half to even, text is read
 /// by StrToInt; out of range or unconvertible raises an error (a number out
 /// of range: EVariantCastError "Overflow while converting variant of type
 /// (%s) into type (%s)"; true counts as -1).
-std::int32_t VariantToInt32(const Variant& value);
+RUZ_API std::int32_t VariantToInt32(const Variant& value);
 /// 64-bit integer of a value, by the same rules as VariantToInt32.
-std::int64_t VariantToInt64(const Variant& value);
+RUZ_API std::int64_t VariantToInt64(const Variant& value);
 /// 64-bit float of a value: text is read with "." as the decimal separator.
-double VariantToFloat64(const Variant& value);
+RUZ_API double VariantToFloat64(const Variant& value);
 /// Date-time of a value: numbers count days, text is read in the fixed date
 /// and time format described above.
-double VariantToDateTime(const Variant& value);
+RUZ_API double VariantToDateTime(const Variant& value);
 /// Equality after the usual conversion: empty equals only empty, null only
 /// null; two texts compare byte for byte; a text and a number compare as
 /// numbers when the text is one, else as texts. Raises when the values cannot
 /// be compared.
-bool VariantEquals(const Variant& a, const Variant& b);
+RUZ_API bool VariantEquals(const Variant& a, const Variant& b);
 /// Addition: two texts join; numbers add; a text and a number add as numbers
 /// when the text is one, otherwise the conversion error is raised.
-Variant VariantAdd(const Variant& a, const Variant& b);
+RUZ_API Variant VariantAdd(const Variant& a, const Variant& b);
 
 // ---- Text and number conversions of the run time ---------------------------
 
 /// Decimal text to a 32-bit integer: optional blanks, optional sign, then
 /// decimal digits, or hexadecimal digits after "$", "x" or "0x" (either
 /// case). Raises EConvertError "'%s' is not a valid integer value".
-std::int32_t StrToInt(std::string_view text);
+RUZ_API std::int32_t StrToInt(std::string_view text);
 /// As StrToInt, returning false instead of raising.
-bool TryStrToInt(std::string_view text, std::int32_t& value) noexcept;
+RUZ_API bool TryStrToInt(std::string_view text, std::int32_t& value) noexcept;
 /// As TryStrToInt for the 64-bit range.
-bool TryStrToInt64(std::string_view text, std::int64_t& value) noexcept;
+RUZ_API bool TryStrToInt64(std::string_view text, std::int64_t& value) noexcept;
 /// Decimal text with "." as separator and an optional exponent to a float.
-bool TryStrToFloat(std::string_view text, double& value) noexcept;
+RUZ_API bool TryStrToFloat(std::string_view text, double& value) noexcept;
 /// Shortest text of up to 15 significant digits ("2.5", "1E20").
-std::string FloatToStr(double value);
+RUZ_API std::string FloatToStr(double value);
 /// Upper-case hexadecimal, left-padded with "0" to at least `digits` (at most
 /// 64). A negative value gives its 64-bit pattern; pass a std::uint32_t for
 /// the 8-digit pattern of a 32-bit value.
-std::string IntToHex(std::int64_t value, int digits);
+RUZ_API std::string IntToHex(std::int64_t value, int digits);
 
 } // namespace rt

@@ -4,6 +4,8 @@
 // stands and leave it behind what they used.
 #pragma once
 
+#include "ruzAzuruz/export.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,7 +15,7 @@ namespace rt {
 
 enum class SeekOrigin { Begin, Current, End };
 
-class TStream {
+class RUZ_API TStream {
 public:
     TStream() = default;
     TStream(const TStream&) = delete;
@@ -38,7 +40,7 @@ public:
 };
 
 /// A growable stream in memory.
-class TMemoryStream final : public TStream {
+class RUZ_API TMemoryStream final : public TStream {
 public:
     TMemoryStream() = default;
     explicit TMemoryStream(std::string_view initial);
@@ -80,7 +82,7 @@ private:
 };
 
 /// A read-only stream over bytes the caller keeps alive.
-class TViewStream final : public TStream {
+class RUZ_API TViewStream final : public TStream {
 public:
     explicit TViewStream(std::string_view bytes) noexcept : bytes_(bytes) {}
 
