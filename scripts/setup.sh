@@ -14,6 +14,10 @@ command -v ninja >/dev/null 2>&1 || need+=(ninja-build)
 command -v python3 >/dev/null 2>&1 || need+=(python3)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev libgmock-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+# pkg-config builds a consumer of the installed library in the package test;
+# Doxygen makes the library's reference (the docs target and its test).
+command -v pkg-config >/dev/null 2>&1 || need+=(pkgconf)
+command -v doxygen >/dev/null 2>&1 || need+=(doxygen)
 
 if [ ${#need[@]} -eq 0 ]; then
     exit 0
