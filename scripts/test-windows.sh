@@ -3,7 +3,9 @@
 # the tests with mingw-w64 for x86_64 and for i686 (the host's 32-bit
 # platform), runs the x86_64 tests under Wine, and runs the x86_64 program
 # under Wine on the bundled loadDemo configuration: its data file must be the
-# 1174-byte packet, byte for byte the one the Linux program writes.
+# 1174-byte packet, byte for byte the one the Linux program writes. Builds
+# the library as an x86_64 DLL too, installs it, and runs a program built
+# against the installed copy under Wine.
 #
 # Installs the cross compilers and Wine when they are missing (Debian). Wine
 # runs in a fresh prefix in a temporary folder, without a display, and the
@@ -67,6 +69,38 @@ step "x86_64 tests under Wine"
 # several hundred runs). A test that fails is run once more: one that fails
 # for a real reason fails both times.
 ctest --preset win64 -j2 --repeat until-pass:2
+
+step "x86_64 DLL: installed, and a consumer of it under Wine"
+# The library as a DLL that exports only the public API, and a program
+# outside this project built against the installed copy, as on Linux.
+prefix="$work/dll"
+cmake -S . -B build/win64-shared -G Ninja --toolchain cmake/toolchains/mingw-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_SHARED_LIBS=ON -DVELA_BUILD_TESTS=OFF \
+    -DVELA_BUILD_PROGRAMS=OFF -DVELA_WERROR="${VELA_WERROR:-OFF}" >/dev/null
+cmake --build build/win64-shared
+cmake --install build/win64-shared --prefix "$prefix" >/dev/null
+dll="$prefix/bin/libruzAzuruz.dll"
+[ -f "$dll" ] || { echo "no $dll" >&2; exit 1; }
+exports="$(x86_64-w64-mingw32-objdump -p "$dll" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p')"
+count=$(printf '%s\n' "$exports" | grep -c '\] _ZN\(K\)\?[0-9]*\(ruz\|rt\)' || true)
+internal=$(printf '%s\n' "$exports" | grep -c 'TXmlHeap\|TXmlNodeState\|TXmlObjects' || true)
+if [ "$count" -lt 100 ] || [ "$internal" -ne 0 ]; then
+    echo "the DLL exports $count functions of the public API and $internal internal ones" >&2
+    exit 1
+fi
+cmake -S examples/consumer -B "$work/consumer" -G Ninja \
+    --toolchain "$root/cmake/toolchains/mingw-x86_64.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DruzAzuruz_DIR="$prefix/lib/cmake/ruzAzuruz" -DCMAKE_EXE_LINKER_FLAGS=-static >/dev/null
+cmake --build "$work/consumer"
+cp "$dll" "$work/consumer/"
+printf '<?xml version="1.0"?>\n<config><a/></config>\n' >"$work/consumer/doc.xml"
+name="$(cd "$work/consumer" && wine ./rootname.exe doc.xml | tr -d '\r')"
+[ "$name" = "config" ] || { echo "the consumer printed '$name', not 'config'" >&2; exit 1; }
+# A failure raised in the DLL is caught in the program as the library's error.
+status=0
+(cd "$work/consumer" && wine ./rootname.exe missing.xml >/dev/null 2>&1) || status=$?
+[ "$status" -eq 1 ] || { echo "the consumer ended with $status on a missing file, not 1" >&2; exit 1; }
+echo "consumer of the DLL: ran"
 
 step "x86_64 program under Wine on the demo configuration"
 mkdir -p "$work/demo"
