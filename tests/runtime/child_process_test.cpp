@@ -65,6 +65,18 @@ TEST(ChildProcess, AChildThatLeavesItsInputUnreadEndsAsUsual) {
     EXPECT_EQ(head.out, "yyy");
 }
 
+TEST(ChildProcess, InputNeverReadIsDroppedWhenTheChildEnds) {
+    // More than a pipe holds: the feeding waits on the child, and must stop
+    // when it ends, whether it ends by itself or is killed.
+    const std::string input(1 << 20, 'z');
+    auto ended = RunProgram(vela::test::EndingProgram(), {}, input);
+    EXPECT_EQ(ended.exitCode, 0);
+    auto child = rt::TChildProcess::Start(vela::test::WaitingProgram(), {}, input);
+    EXPECT_EQ(child.WaitForExit(50ms), std::nullopt);
+    child.Kill();
+    EXPECT_EQ(child.WaitForExit(10s), vela::test::kKilledExitCode);
+}
+
 TEST(ChildProcess, KillTimeOutAndSignalEnd) {
     auto child = rt::TChildProcess::Start(vela::test::WaitingProgram());
     EXPECT_GT(child.Pid(), 0);
