@@ -22,11 +22,11 @@ TChildProcess::TChildProcess(TChildProcess&& other) noexcept = default;
 TChildProcess& TChildProcess::operator=(TChildProcess&& other) noexcept = default;
 TChildProcess::~TChildProcess() = default;
 
-TChildProcess TChildProcess::Start(const std::vector<std::string>& args,
-                                   const std::string& workDir) {
+TChildProcess TChildProcess::Start(const std::vector<std::string>& args, const std::string& workDir,
+                                   const std::string& input) {
     if (args.empty() || args[0].empty())
         child_process::RaiseStartFailure("", "No program given");
-    return TChildProcess(child_process::Start(args, workDir));
+    return TChildProcess(child_process::Start(args, workDir, input));
 }
 
 std::int32_t TChildProcess::Pid() const noexcept {

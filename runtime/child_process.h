@@ -24,10 +24,13 @@ public:
     /// Starts args[0] (looked up in PATH when it holds no "/", on Windows no
     /// "/" or "\\") with args[1..]
     /// as its arguments, in `workDir` when that is not empty. Its standard
-    /// input is empty; standard output and error are captured. Raises
+    /// input is a pipe that gives `input`, byte for byte, and then ends
+    /// (fed while the child's output is collected, so that neither side
+    /// waits on the other; bytes the child does not read are dropped); with
+    /// no input it is empty. Standard output and error are captured. Raises
     /// Exception "Cannot start process "%s". %s" when it cannot be started.
     static TChildProcess Start(const std::vector<std::string>& args,
-                               const std::string& workDir = {});
+                               const std::string& workDir = {}, const std::string& input = {});
 #if defined(_WIN32)
     /// Windows only, where a program receives its command line as one text:
     /// starts `program` with `commandLine` handed over exactly as given,

@@ -41,7 +41,8 @@ struct State {
 
 /// The platform starts args[0] with args[1..] (not empty, args[0] not
 /// empty), as TChildProcess::Start describes.
-std::unique_ptr<State> Start(const std::vector<std::string>& args, const std::string& workDir);
+std::unique_ptr<State> Start(const std::vector<std::string>& args, const std::string& workDir,
+                             const std::string& input);
 
 /// Raises Exception "Cannot start process "<program>". <reason>".
 [[noreturn]] void RaiseStartFailure(const std::string& program, const std::string& reason);

@@ -20,6 +20,13 @@ void InitCommandLine(int argc, const char* const* argv);
 /// as it was started. Empty before InitCommandLine.
 const std::vector<std::string>& CommandLineArguments() noexcept;
 
+/// The same arguments exactly as main() received them, unconverted (on
+/// Linux the bytes the shell passed, UTF-8 by convention; on Windows the
+/// ANSI code page's text): for showing a file name back to the user as it
+/// was typed, where the converted one may have lost characters. Empty
+/// before InitCommandLine.
+const std::vector<std::string>& CommandLineArgumentsAsTyped() noexcept;
+
 /// The command line as one text, as the OS keeps it for the process: the
 /// program path and every argument with the quoting as typed (on Windows,
 /// GetCommandLineA), in the process code page. Nothing where the OS hands a

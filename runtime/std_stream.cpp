@@ -1,5 +1,7 @@
 #include "runtime/std_stream.h"
 
+#include "runtime/file_stream.h"
+#include "runtime/format.h"
 #include "ruzAzuruz/exception.h"
 
 #include <string_view>
@@ -24,6 +26,24 @@ std::size_t TStdStream::Write(const void* buffer, std::size_t count) {
     }
     written_ += static_cast<std::int64_t>(count);
     return count;
+}
+
+std::string ReadStdInputToEnd() {
+    // A pipe or a terminal has no size to read at once: blocks until the end.
+    constexpr std::size_t kBlock = 65536;
+    std::string bytes;
+    std::size_t used = 0;
+    for (;;) {
+        bytes.resize(used + kBlock);
+        std::size_t got = 0;
+        if (const int error = os::ReadStdInput(bytes.data() + used, kBlock, got); error != 0)
+            Raise<EReadError>("Cannot read standard input. %s", {OsErrorMessage(error)});
+        if (got == 0)
+            break;
+        used += got;
+    }
+    bytes.resize(used);
+    return bytes;
 }
 
 } // namespace rt

@@ -1,11 +1,14 @@
 // Standard output or standard error as a write-only stream, so that writers
 // made for streams (the XML writers, listings) can write there as they write
 // files. A write that fails is reported: the stream's WriteBuffer raises
-// EWriteError, and LastError() keeps the OS code.
+// EWriteError, and LastError() keeps the OS code. Standard input is read
+// whole, for readers that need the size of what they read.
 #pragma once
 
 #include "runtime/std_channels.h"
 #include "ruzAzuruz/stream.h"
+
+#include <string>
 
 namespace rt {
 
@@ -32,5 +35,10 @@ private:
     std::int64_t written_ = 0;
     int lastError_ = 0;
 };
+
+/// Everything standard input holds from here to its end, bytes unchanged.
+/// Raises EReadError "Cannot read standard input. %s" with the OS's text
+/// when a read fails.
+std::string ReadStdInputToEnd();
 
 } // namespace rt

@@ -1,7 +1,9 @@
-// Child processes on Linux: posix_spawn with both output pipes read through
-// one poll() loop, so that a child filling one pipe while we wait on the
-// other can never deadlock, and a pidfd that tells when the child has ended.
+// Child processes on Linux: posix_spawn with both output pipes read, and the
+// input pipe fed, through one poll() loop, so that a child filling one pipe
+// while we wait on another can never deadlock, and a pidfd that tells when
+// the child has ended.
 #include "runtime/child_process_state.h"
+#include "runtime/linux/sig_pipe_guard.h"
 #include "runtime/os_file.h"
 
 #include <cerrno>
@@ -45,6 +47,30 @@ void ReadAvailable(int& fd, std::string& into) noexcept {
     }
 }
 
+// Writes what the pipe takes now of `bytes` from `done` on; closes the
+// descriptor once all is written, or when the child has closed its end (the
+// rest is dropped: a child need not read all its input).
+void WriteAvailable(int& fd, const std::string& bytes, std::size_t& done) noexcept {
+    if (fd < 0)
+        return;
+    os::SigPipeGuard guard;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        if (n < 0 && errno == EPIPE)
+            guard.Consume();
+        break;
+    }
+    CloseFd(fd);
+}
+
 class SpawnSetup {
 public:
     SpawnSetup() {
@@ -67,6 +93,9 @@ struct LinuxChild final : State {
     int pidfd = -1;
     int out = -1;
     int err = -1;
+    int in = -1;
+    std::string input;
+    std::size_t inputDone = 0;
 
     ~LinuxChild() override {
         if (pid > 0 && !reaped) {
@@ -76,6 +105,7 @@ struct LinuxChild final : State {
         CloseFd(pidfd);
         CloseFd(out);
         CloseFd(err);
+        CloseFd(in);
     }
 
     // Collects the exit status; with WNOHANG it may find the child running.
@@ -97,9 +127,11 @@ struct LinuxChild final : State {
         else
             exitCode = -1;
         // Everything the child wrote is in the pipes by now. A grandchild that
-        // kept the pipes open does not hold us up: take what is there.
+        // kept the pipes open does not hold us up: take what is there. Input
+        // it has not read is dropped.
         ReadAvailable(out, stdOut);
         ReadAvailable(err, stdErr);
+        CloseFd(in);
         return true;
     }
 
@@ -111,11 +143,13 @@ struct LinuxChild final : State {
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             if (left.count() <= 0)
                 return;
-            pollfd fds[3];
+            pollfd fds[4];
             nfds_t count = 0;
             for (int fd : {out, err, pidfd})
                 if (fd >= 0)
                     fds[count++] = pollfd{fd, POLLIN, 0};
+            if (in >= 0)
+                fds[count++] = pollfd{in, POLLOUT, 0};
             // Without a pidfd the end of the child is found by asking often.
             int wait = static_cast<int>(left.count());
             if (pidfd < 0 && wait > 10)
@@ -123,6 +157,7 @@ struct LinuxChild final : State {
             int ready = ::poll(fds, count, wait);
             if (ready < 0 && errno != EINTR)
                 return;
+            WriteAvailable(in, input, inputDone);
             ReadAvailable(out, stdOut);
             ReadAvailable(err, stdErr);
             Reap(WNOHANG);
@@ -140,7 +175,8 @@ struct LinuxChild final : State {
 
 } // namespace
 
-std::unique_ptr<State> Start(const std::vector<std::string>& args, const std::string& workDir) {
+std::unique_ptr<State> Start(const std::vector<std::string>& args, const std::string& workDir,
+                             const std::string& input) {
     auto state = std::make_unique<LinuxChild>();
 
     int outPipe[2];
@@ -155,11 +191,25 @@ std::unique_ptr<State> Start(const std::vector<std::string>& args, const std::st
     }
     state->out = outPipe[0];
     state->err = errPipe[0];
+    // The child's input: a pipe when there is something to give, else
+    // nothing at all (/dev/null).
+    int inPipe[2] = {-1, -1};
+    if (!input.empty() && ::pipe2(inPipe, O_CLOEXEC) != 0) {
+        int error = errno;
+        ::close(outPipe[1]);
+        ::close(errPipe[1]);
+        RaiseStartFailure(args[0], os::ErrorText(error));
+    }
+    state->in = inPipe[1];
+    state->input = input;
 
     SpawnSetup setup;
     ::posix_spawn_file_actions_adddup2(&setup.actions_, outPipe[1], STDOUT_FILENO);
     ::posix_spawn_file_actions_adddup2(&setup.actions_, errPipe[1], STDERR_FILENO);
-    ::posix_spawn_file_actions_addopen(&setup.actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (inPipe[0] >= 0)
+        ::posix_spawn_file_actions_adddup2(&setup.actions_, inPipe[0], STDIN_FILENO);
+    else
+        ::posix_spawn_file_actions_addopen(&setup.actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (!workDir.empty())
         ::posix_spawn_file_actions_addchdir_np(&setup.actions_, workDir.c_str());
     // The child starts with a clean signal state whatever ours is (test
@@ -188,12 +238,16 @@ std::unique_ptr<State> Start(const std::vector<std::string>& args, const std::st
                                     environ);
     ::close(outPipe[1]);
     ::close(errPipe[1]);
+    if (inPipe[0] >= 0)
+        ::close(inPipe[0]);
     if (error != 0)
         RaiseStartFailure(args[0], os::ErrorText(error));
     state->pid = pid;
 
     ::fcntl(state->out, F_SETFL, O_NONBLOCK);
     ::fcntl(state->err, F_SETFL, O_NONBLOCK);
+    if (state->in >= 0)
+        ::fcntl(state->in, F_SETFL, O_NONBLOCK);
     // The child is ours and unreaped, so its pid cannot be reused yet.
     long pidfd = ::syscall(SYS_pidfd_open, pid, 0u);
     state->pidfd = pidfd < 0 ? -1 : static_cast<int>(pidfd);

@@ -12,18 +12,33 @@ std::vector<std::string>& Arguments() noexcept {
     return arguments;
 }
 
+std::vector<std::string>& TypedArguments() noexcept {
+    static std::vector<std::string> arguments;
+    return arguments;
+}
+
 } // namespace
 
 void InitCommandLine(int argc, const char* const* argv) {
     std::vector<std::string> arguments;
-    arguments.reserve(argc > 0 ? static_cast<std::size_t>(argc) : 0);
-    for (int i = 0; i < argc && argv[i] != nullptr; ++i)
+    std::vector<std::string> typed;
+    const std::size_t count = argc > 0 ? static_cast<std::size_t>(argc) : 0;
+    arguments.reserve(count);
+    typed.reserve(count);
+    for (int i = 0; i < argc && argv[i] != nullptr; ++i) {
         arguments.push_back(OsTextToAnsi(argv[i]));
+        typed.emplace_back(argv[i]);
+    }
     Arguments() = std::move(arguments);
+    TypedArguments() = std::move(typed);
 }
 
 const std::vector<std::string>& CommandLineArguments() noexcept {
     return Arguments();
+}
+
+const std::vector<std::string>& CommandLineArgumentsAsTyped() noexcept {
+    return TypedArguments();
 }
 
 std::optional<std::string> RawCommandLine() {

@@ -1,47 +1,21 @@
-// Standard output and error on Linux.
+// Standard input, output and error on Linux.
 #include "runtime/std_channels.h"
 
+#include "runtime/linux/sig_pipe_guard.h"
+
 #include <cerrno>
-#include <csignal>
 #include <poll.h>
-#include <pthread.h>
 #include <unistd.h>
 
 namespace rt::os {
 namespace {
 
-// Writing to a pipe whose reader has gone raises SIGPIPE, which would kill
-// the process; a lost write must be an error the caller sees instead. The
-// signal is blocked on this thread for the write and a SIGPIPE it caused is
-// taken back, so the process-wide disposition (inherited by children) stays
-// untouched.
-class SigPipeGuard {
-public:
-    SigPipeGuard() noexcept {
-        sigemptyset(&pipe_);
-        sigaddset(&pipe_, SIGPIPE);
-        ::pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
-        sigset_t pending;
-        sigemptyset(&pending);
-        wasPending_ = ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
-    }
-    ~SigPipeGuard() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
-    SigPipeGuard(const SigPipeGuard&) = delete;
-    SigPipeGuard& operator=(const SigPipeGuard&) = delete;
-
-    void Consume() noexcept {
-        if (wasPending_)
-            return;
-        timespec zero{};
-        while (::sigtimedwait(&pipe_, nullptr, &zero) < 0 && errno == EINTR) {
-        }
-    }
-
-private:
-    sigset_t pipe_;
-    sigset_t old_;
-    bool wasPending_ = false;
-};
+// A channel left non-blocking by whoever started us: wait until it is
+// ready, as a blocking call would. False when even the wait fails.
+bool WaitUntilReady(int fd, short events) noexcept {
+    pollfd channel{fd, events, 0};
+    return ::poll(&channel, 1, -1) >= 0 || errno == EINTR;
+}
 
 } // namespace
 
@@ -56,13 +30,8 @@ int WriteStdChannel(StdChannel channel, std::string_view bytes) noexcept {
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // An output left non-blocking by whoever started us: wait until
-            // the reader makes room, as a blocking write would.
-            pollfd out{fd, POLLOUT, 0};
-            if (::poll(&out, 1, -1) >= 0 || errno == EINTR)
-                continue;
-        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WaitUntilReady(fd, POLLOUT))
+            continue;
         if (n == 0)
             return EIO;
         int error = errno;
@@ -71,6 +40,22 @@ int WriteStdChannel(StdChannel channel, std::string_view bytes) noexcept {
         return error;
     }
     return 0;
+}
+
+int ReadStdInput(void* buffer, std::size_t count, std::size_t& got) noexcept {
+    got = 0;
+    for (;;) {
+        ssize_t n = ::read(STDIN_FILENO, buffer, count);
+        if (n >= 0) {
+            got = static_cast<std::size_t>(n);
+            return 0;
+        }
+        if (errno == EINTR)
+            continue;
+        if ((errno == EAGAIN || errno == EWOULDBLOCK) && WaitUntilReady(STDIN_FILENO, POLLIN))
+            continue;
+        return errno;
+    }
 }
 
 } // namespace rt::os

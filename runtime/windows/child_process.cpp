@@ -1,6 +1,8 @@
 // Child processes on Windows: CreateProcessW with both output pipes drained
 // by turns while we wait on the process handle, so that a child filling one
-// pipe while we wait on the other can never deadlock.
+// pipe while we wait on the other can never deadlock. The input pipe, which
+// an anonymous pipe cannot write without blocking, is fed by a thread of its
+// own.
 #include "runtime/child_process_state.h"
 #include "runtime/file_stream.h"
 #include "runtime/windows/os_text.h"
@@ -67,17 +69,53 @@ void AppendQuoted(std::wstring& line, const std::wstring& arg) {
     line.push_back(L'"');
 }
 
+// Writes the child's input into the pipe and closes it, from a thread of its
+// own: the write blocks while the pipe is full. It ends early when the child
+// has closed its end (a child need not read all its input).
+struct InputFeeder {
+    HANDLE pipe = nullptr;
+    std::string bytes;
+
+    static DWORD WINAPI Run(LPVOID context) {
+        auto* feeder = static_cast<InputFeeder*>(context);
+        std::string_view rest = feeder->bytes;
+        while (!rest.empty()) {
+            constexpr std::size_t kMaxChunk = std::size_t(1) << 20;
+            DWORD done = 0;
+            if (!::WriteFile(feeder->pipe, rest.data(),
+                             static_cast<DWORD>(std::min(rest.size(), kMaxChunk)), &done,
+                             nullptr) ||
+                done == 0)
+                break;
+            rest.remove_prefix(done);
+        }
+        CloseOsHandle(feeder->pipe);
+        return 0;
+    }
+};
+
 struct WindowsChild final : State {
     HANDLE process = nullptr;
     DWORD pid = 0;
     HANDLE out = nullptr;
     HANDLE err = nullptr;
+    InputFeeder feeder;
+    HANDLE feederThread = nullptr;
 
     ~WindowsChild() override {
         if (process != nullptr && !reaped) {
             ::TerminateProcess(process, 1);
             ::WaitForSingleObject(process, INFINITE);
         }
+        if (feederThread != nullptr) {
+            // The child's end of the pipe went with it, so a write still
+            // waiting fails; one that waits on a grandchild holding the pipe
+            // is cut short.
+            ::CancelSynchronousIo(feederThread);
+            ::WaitForSingleObject(feederThread, INFINITE);
+            CloseOsHandle(feederThread);
+        }
+        CloseOsHandle(feeder.pipe);
         CloseOsHandle(process);
         CloseOsHandle(out);
         CloseOsHandle(err);
@@ -127,10 +165,12 @@ struct WindowsChild final : State {
     void CloseStdOut() noexcept override { CloseOsHandle(out); }
 };
 
-// Starts `program` with `commandLine` as given (see StartCommandLine).
+// Starts `program` with `commandLine` as given (see StartCommandLine), its
+// input fed from `input` (see Start).
 std::unique_ptr<State> StartWithCommandLine(const std::string& program,
                                             const std::string& commandLine,
-                                            const std::string& workDir) {
+                                            const std::string& workDir,
+                                            const std::string& input = {}) {
     auto state = std::make_unique<WindowsChild>();
 
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -146,13 +186,26 @@ std::unique_ptr<State> StartWithCommandLine(const std::string& program,
     // Our ends stay ours: a child holding them would keep the pipes open.
     ::SetHandleInformation(state->out, HANDLE_FLAG_INHERIT, 0);
     ::SetHandleInformation(state->err, HANDLE_FLAG_INHERIT, 0);
-    HANDLE input = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                 OPEN_EXISTING, 0, nullptr);
+    // The child's input: a pipe when there is something to give, else the
+    // null device.
+    HANDLE inRead = nullptr;
+    if (input.empty()) {
+        inRead = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                               OPEN_EXISTING, 0, nullptr);
+    } else if (::CreatePipe(&inRead, &state->feeder.pipe, &inherit, 0)) {
+        ::SetHandleInformation(state->feeder.pipe, HANDLE_FLAG_INHERIT, 0);
+        state->feeder.bytes = input;
+    } else {
+        const int error = os::LastError();
+        CloseOsHandle(outWrite);
+        CloseOsHandle(errWrite);
+        RaiseStartFailure(program, OsErrorMessage(error));
+    }
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = input;
+    startup.hStdInput = inRead;
     startup.hStdOutput = outWrite;
     startup.hStdError = errWrite;
 
@@ -172,25 +225,33 @@ std::unique_ptr<State> StartWithCommandLine(const std::string& program,
     const int error = started ? 0 : os::LastError();
     CloseOsHandle(outWrite);
     CloseOsHandle(errWrite);
-    CloseOsHandle(input);
+    CloseOsHandle(inRead);
     if (!started)
         RaiseStartFailure(program, OsErrorMessage(error));
     ::CloseHandle(info.hThread);
     state->process = info.hProcess;
     state->pid = info.dwProcessId;
+    if (state->feeder.pipe != nullptr) {
+        state->feederThread =
+            ::CreateThread(nullptr, 0, &InputFeeder::Run, &state->feeder, 0, nullptr);
+        // Without the thread the child reads an empty input.
+        if (state->feederThread == nullptr)
+            CloseOsHandle(state->feeder.pipe);
+    }
     return state;
 }
 
 } // namespace
 
-std::unique_ptr<State> Start(const std::vector<std::string>& args, const std::string& workDir) {
+std::unique_ptr<State> Start(const std::vector<std::string>& args, const std::string& workDir,
+                             const std::string& input) {
     std::wstring line;
     for (const std::string& arg : args) {
         if (!line.empty())
             line.push_back(L' ');
         AppendQuoted(line, os::AnsiToOsText(arg));
     }
-    return StartWithCommandLine(args[0], os::OsTextToAnsi(line), workDir);
+    return StartWithCommandLine(args[0], os::OsTextToAnsi(line), workDir, input);
 }
 
 } // namespace rt::child_process

@@ -15,6 +15,11 @@ std::vector<std::string>& Arguments() noexcept {
     return arguments;
 }
 
+std::vector<std::string>& TypedArguments() noexcept {
+    static std::vector<std::string> arguments;
+    return arguments;
+}
+
 // The ANSI code page is the process code page unless the system's is one the
 // run time has no table for; then its text goes through UTF-16.
 bool AnsiIsProcessCodePage() noexcept {
@@ -32,14 +37,24 @@ std::string SystemAnsiToProcess(std::string_view text) {
 
 void InitCommandLine(int argc, const char* const* argv) {
     std::vector<std::string> arguments;
-    arguments.reserve(argc > 0 ? static_cast<std::size_t>(argc) : 0);
-    for (int i = 0; i < argc && argv[i] != nullptr; ++i)
+    std::vector<std::string> typed;
+    const std::size_t count = argc > 0 ? static_cast<std::size_t>(argc) : 0;
+    arguments.reserve(count);
+    typed.reserve(count);
+    for (int i = 0; i < argc && argv[i] != nullptr; ++i) {
         arguments.push_back(SystemAnsiToProcess(argv[i]));
+        typed.emplace_back(argv[i]);
+    }
     Arguments() = std::move(arguments);
+    TypedArguments() = std::move(typed);
 }
 
 const std::vector<std::string>& CommandLineArguments() noexcept {
     return Arguments();
+}
+
+const std::vector<std::string>& CommandLineArgumentsAsTyped() noexcept {
+    return TypedArguments();
 }
 
 std::optional<std::string> RawCommandLine() {

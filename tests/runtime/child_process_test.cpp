@@ -39,6 +39,44 @@ TEST(ChildProcess, RunsInTheGivenDirectoryWithAnEmptyInput) {
               std::filesystem::canonical(dir.Path()));
 }
 
+TEST(ChildProcess, FeedsTheInputByteForByteWhileCollectingTheOutput) {
+    VELA_LINUX_ONLY("runs sh");
+    // More than a pipe holds, every byte value among it, echoed back while
+    // it is fed: feeding all of it before reading any output would wait
+    // forever.
+    std::string input;
+    for (int i = 0; i < 300000; ++i)
+        input += static_cast<char>(i * 7 % 256);
+    auto result = RunProgram({"sh", "-c", "cat; echo end >&2"}, {}, input);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.out == input) << result.out.size() << " bytes";
+    EXPECT_EQ(result.err, "end\n");
+}
+
+TEST(ChildProcess, AChildThatLeavesItsInputUnreadEndsAsUsual) {
+    VELA_LINUX_ONLY("runs sh");
+    // Feeding a pipe the child has closed fails; it must neither end the
+    // test program (SIGPIPE) nor hold it up.
+    auto result = RunProgram({"sh", "-c", "exec 0<&-; echo done"}, {}, std::string(1 << 20, 'x'));
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "done\n");
+    auto head = RunProgram({"head", "-c", "3"}, {}, std::string(1 << 20, 'y'));
+    EXPECT_EQ(head.exitCode, 0);
+    EXPECT_EQ(head.out, "yyy");
+}
+
+TEST(ChildProcess, InputNeverReadIsDroppedWhenTheChildEnds) {
+    // More than a pipe holds: the feeding waits on the child, and must stop
+    // when it ends, whether it ends by itself or is killed.
+    const std::string input(1 << 20, 'z');
+    auto ended = RunProgram(vela::test::EndingProgram(), {}, input);
+    EXPECT_EQ(ended.exitCode, 0);
+    auto child = rt::TChildProcess::Start(vela::test::WaitingProgram(), {}, input);
+    EXPECT_EQ(child.WaitForExit(50ms), std::nullopt);
+    child.Kill();
+    EXPECT_EQ(child.WaitForExit(10s), vela::test::kKilledExitCode);
+}
+
 TEST(ChildProcess, KillTimeOutAndSignalEnd) {
     auto child = rt::TChildProcess::Start(vela::test::WaitingProgram());
     EXPECT_GT(child.Pid(), 0);

@@ -7,8 +7,8 @@
 namespace vela::test {
 
 ProgramResult RunProgram(const std::vector<std::string>& args, const std::string& workDir,
-                         std::chrono::milliseconds timeout) {
-    rt::TChildProcess child = rt::TChildProcess::Start(args, workDir);
+                         const std::string& input, std::chrono::milliseconds timeout) {
+    rt::TChildProcess child = rt::TChildProcess::Start(args, workDir, input);
     ProgramResult result;
     if (auto code = child.WaitForExit(timeout)) {
         result.exitCode = *code;

@@ -15,9 +15,11 @@ struct ProgramResult {
     bool timedOut = false; ///< killed after the time-out (the test has failed)
 };
 
-/// Runs args[0] with args[1..] to its end, in `workDir` unless that is empty.
-/// A program still running after `timeout` is killed and the test fails.
+/// Runs args[0] with args[1..] to its end, in `workDir` unless that is empty,
+/// with `input` on its standard input (which is empty without it). A program
+/// still running after `timeout` is killed and the test fails.
 ProgramResult RunProgram(const std::vector<std::string>& args, const std::string& workDir = {},
+                         const std::string& input = {},
                          std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 /// `out` with every well-formed time stamp "[HH:NN:SS]" at the start of a

@@ -101,8 +101,9 @@ TEST_F(RuzxmlBinary, FailuresNameTheFileConcerned) {
     ExpectRun(Run({"check", "cut.bin"}), 1, "", "cut.bin: Exception: Error reading data\n");
 }
 
-// File names come in as UTF-8 and are the UTF-8 names on disk; messages show
-// them in the process code page, as every text of the library.
+// File names come in as UTF-8 and are the UTF-8 names on disk; the tool's
+// own messages show them as typed, the library's text in its message in the
+// process code page, as every text of the library.
 TEST_F(RuzxmlBinary, NonAsciiFileNamesAreTheNamesOnDisk) {
     VELA_LINUX_ONLY("file names in UTF-8");
     Write("caf\xC3\xA9.xml", "<root a='1'>x</root>");
@@ -110,8 +111,24 @@ TEST_F(RuzxmlBinary, NonAsciiFileNamesAreTheNamesOnDisk) {
     EXPECT_TRUE(std::filesystem::exists(dir_.Path() / "na\xC3\xAFve.bin"));
     ExpectRun(Run({"check", "na\xC3\xAFve.bin"}), 0, "", "");
     ExpectRun(Run({"check", "th\xC3\xA9.xml"}), 1, "",
-              "th\xE9.xml: EFOpenError: Cannot open file \"" + Absolute("th\xE9.xml") +
+              "th\xC3\xA9.xml: EFOpenError: Cannot open file \"" + Absolute("th\xE9.xml") +
                   "\". No such file or directory\n");
+    ExpectRun(Run({"get", "caf\xC3\xA9.xml", "root\\@a", "root\\@n\xC3\xA9"}), 1, "1\n",
+              "caf\xC3\xA9.xml: root\\@n\xC3\xA9: not found\n");
+    ExpectRun(Run({"format", "caf\xC3\xA9.xml", "-o", "d\xC3\xA9j\xC3\xA0/out.xml"}), 1, "",
+              "d\xC3\xA9j\xC3\xA0/out.xml: EFCreateError: Cannot create file \"" +
+                  Absolute("d\xE9j\xE0/out.xml") + "\". " + NoSuchFolderText() + "\n");
+}
+
+// A name the process code page cannot carry (Cyrillic, in Windows-1252)
+// still shows as typed where the tool names the file.
+TEST_F(RuzxmlBinary, FileNamesOutsideTheCodePageShowAsTyped) {
+    VELA_LINUX_ONLY("file names in UTF-8");
+    const std::string name = "\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.xml";
+    const ProgramResult result = Run({"check", name});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.rfind(name + ": EFOpenError: Cannot open file \"", 0), 0u) << result.err;
 }
 
 } // namespace

@@ -26,10 +26,11 @@ protected:
         return NativeSeparators((std::filesystem::canonical(dir_.Path()) / name).string());
     }
 
-    /// Runs ruzxml with `args`, in the folder.
-    ProgramResult Run(std::vector<std::string> args) const {
+    /// Runs ruzxml with `args`, in the folder, with `input` on its standard
+    /// input.
+    ProgramResult Run(std::vector<std::string> args, const std::string& input = {}) const {
         args.insert(args.begin(), RUZXML_PATH);
-        return RunProgram(args, dir_.Path().string());
+        return RunProgram(args, dir_.Path().string(), input);
     }
 
     /// The program's help, as --help prints it.

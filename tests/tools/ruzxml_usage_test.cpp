@@ -7,6 +7,31 @@ namespace {
 using RuzxmlUsage = RuzxmlTest;
 
 TEST_F(RuzxmlUsage, HelpGoesToStandardOutputWithExitCode0) {
+    // It names every command and option, standard input and output, and the
+    // exit codes.
+    for (const char* word : {"  check FILE...",
+                             "  format FILE [-o OUT] [--encoding NAME]",
+                             "  binary FILE -o OUT",
+                             "  dump FILE",
+                             "  get FILE PATH...",
+                             "--keep-whitespace",
+                             "-o OUT",
+                             "- for standard output",
+                             "--encoding NAME",
+                             "--wide",
+                             "-h, --help",
+                             "--version",
+                             "A FILE of - is standard input",
+                             "<stdin>",
+                             "<stdout>",
+                             "@NAME",
+                             "not found",
+                             "Exit codes: 0",
+                             "; 1 ",
+                             "; 2 "}) {
+        SCOPED_TRACE(word);
+        EXPECT_NE(Usage().find(word), std::string::npos) << Usage();
+    }
     ASSERT_EQ(Usage().rfind("Usage: ruzxml COMMAND", 0), 0u) << Usage();
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"--help"}, {"-h"}, {"dump", "-h"}, {"--keep-whitespace", "--help", "check"}}) {
@@ -39,6 +64,16 @@ TEST_F(RuzxmlUsage, ACommandLineThatCannotRunGivesItsReasonAndTheUsageWithExitCo
         {{"binary", "a.xml", "-o", "x", "-o", "y"}, "option -o given twice"},
         {{"check", "--strict", "a.xml"}, "unknown option '--strict'"},
         {{"check", "-x", "a.xml"}, "unknown option '-x'"},
+        {{"get"}, "get needs a file and at least one path"},
+        {{"get", "a.xml"}, "get needs at least one path after the file"},
+        {{"get", "a.xml", "a", "-o", "out.xml"}, "option -o does not apply to get"},
+        {{"check", "-", "a.xml", "-"}, "standard input (-) can be read only once"},
+        {{"format", "a.xml", "--encoding"}, "option --encoding needs an encoding name"},
+        {{"format", "a.xml", "--encoding", "UTF-8", "--encoding", "UTF-8"},
+         "option --encoding given twice"},
+        {{"dump", "a.xml", "--encoding", "UTF-8"}, "option --encoding does not apply to dump"},
+        {{"binary", "a.xml", "-o", "out.xml", "--encoding", "UTF-8"},
+         "option --encoding does not apply to binary"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
@@ -54,10 +89,10 @@ TEST_F(RuzxmlUsage, OptionsMayStandAnywhereAndDoubleDashEndsThem) {
     ExpectRun(Run({"--keep-whitespace", "check", "a.xml"}), 0, "", "");
     ExpectRun(Run({"check", "a.xml", "--keep-whitespace"}), 0, "", "");
     ExpectRun(Run({"check", "--", "-dash.xml", "a.xml"}), 0, "", "");
-    // A lone "-" is a file name, not an option.
-    ExpectRun(Run({"check", "-"}), 1, "",
-              "-: EFOpenError: Cannot open file \"" + Absolute("-") + "\". " + NoSuchFileText() +
-                  "\n");
+    // A lone "-" is standard input, not an option, also after "--".
+    ExpectRun(Run({"check", "-"}, "<a></b>"), 1, "",
+              "<stdin>: Exception: Text \"a\" expected at [1:6]\n");
+    ExpectRun(Run({"check", "--", "-"}, "<a/>"), 0, "", "");
 }
 
 } // namespace

@@ -10,13 +10,36 @@
 
 namespace ruzxml {
 
-enum class Command { Check, Format, Binary, Dump, Help, Version };
+enum class Command { Check, Format, Binary, Dump, Get, Help, Version };
+
+/// One argument of the command line, in both of its forms.
+struct Argument {
+    /// As the library takes it: text in the process code page.
+    std::string text;
+    /// Exactly as the user typed it: what the tool's own messages show.
+    std::string typed;
+};
+
+/// The file name that stands for standard input (as FILE) and standard
+/// output (as -o OUT).
+inline constexpr std::string_view kStdStreamName = "-";
+
+/// True for "-": standard input as a file to read, standard output as -o.
+inline bool IsStdStream(const Argument& file) noexcept {
+    return file.typed == kStdStreamName;
+}
 
 struct Arguments {
     Command command = Command::Help;
-    std::vector<std::string> files;
-    /// -o OUT; format writes to standard output without it.
-    std::optional<std::string> output;
+    /// The files to read, "-" for standard input (at most once).
+    std::vector<Argument> files;
+    /// get: the paths to look up, in the order given.
+    std::vector<Argument> paths;
+    /// -o OUT; format writes to standard output without it; "-" is standard
+    /// output.
+    std::optional<Argument> output;
+    /// --encoding NAME, as the library's table spells the name.
+    std::optional<std::string> encoding;
     bool wide = false;
     bool keepWhitespace = false;
 };
@@ -27,11 +50,13 @@ struct UsageError {
 };
 
 /// Reads the arguments after the program name. Options may stand before or
-/// after the command; "--" makes every later argument a file name. -h,
-/// --help and --version are answered as soon as they are met.
-std::variant<Arguments, UsageError> ParseArguments(const std::vector<std::string>& args);
+/// after the command; "--" makes every later argument a file name (or, for
+/// get, a path). -h, --help and --version are answered as soon as they are
+/// met. The paths of get are checked here, with the library's own rules, so
+/// that one that is not valid stops the command before anything is read.
+std::variant<Arguments, UsageError> ParseArguments(const std::vector<Argument>& args);
 
 /// The help text, ending with a line break.
-std::string_view UsageText() noexcept;
+const std::string& UsageText();
 
 } // namespace ruzxml

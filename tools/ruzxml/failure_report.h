@@ -1,6 +1,6 @@
 // How ruzxml reports a failure: one line "FILE: KIND: MESSAGE" on standard
-// error, KIND and MESSAGE being the error's class name and message as the
-// library raised them.
+// error, FILE as the user typed it, KIND and MESSAGE being the error's class
+// name and message as the library raised them.
 #pragma once
 
 #include "runtime/failure_text.h"
@@ -10,7 +10,9 @@
 
 namespace ruzxml {
 
-/// The name standing for standard output where a line names a file.
+/// The names standing for standard input and standard output where a line
+/// names a file.
+inline constexpr std::string_view kStdInName = "<stdin>";
 inline constexpr std::string_view kStdOutName = "<stdout>";
 
 using rt::DescribeFailure;

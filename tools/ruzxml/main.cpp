@@ -1,6 +1,7 @@
-// ruzxml: checks, reformats, converts and lists XML documents with the
-// ruzAzuruz library. Exit code 0 on success, 1 when a file failed to load or
-// to be written, 2 for a command line that cannot be run.
+// ruzxml: checks, reformats, converts, lists and queries XML documents with
+// the ruzAzuruz library. Exit code 0 on success, 1 when a file failed to load
+// or to be written or a path matched nothing, 2 for a command line that
+// cannot be run.
 #include "runtime/command_line.h"
 #include "runtime/std_stream.h"
 #include "tools/ruzxml/arguments.h"
@@ -36,6 +37,8 @@ int RunParsed(const ruzxml::Arguments& arguments) {
         return ruzxml::RunBinary(arguments);
     case Command::Dump:
         return ruzxml::RunDump(arguments);
+    case Command::Get:
+        return ruzxml::RunGet(arguments);
     case Command::Version:
         return Print("ruzxml " RUZXML_VERSION "\n");
     case Command::Help:
@@ -44,16 +47,24 @@ int RunParsed(const ruzxml::Arguments& arguments) {
     return Print(ruzxml::UsageText());
 }
 
+// The arguments after the program name. Paths among them are handed to the
+// library as text in the process code page, like every other text, and
+// shown in messages as they were typed: the conversion may lose characters
+// the code page lacks.
+std::vector<ruzxml::Argument> ArgumentsAfterProgram() {
+    const std::vector<std::string>& text = rt::os::CommandLineArguments();
+    const std::vector<std::string>& typed = rt::os::CommandLineArgumentsAsTyped();
+    std::vector<ruzxml::Argument> args;
+    for (std::size_t i = 1; i < text.size() && i < typed.size(); ++i)
+        args.push_back({text[i], typed[i]});
+    return args;
+}
+
 int Run(int argc, char** argv) {
-    // Paths among them are handed to the library as text in the process code
-    // page, like every other text.
     rt::os::InitCommandLine(argc, argv);
-    const std::vector<std::string>& all = rt::os::CommandLineArguments();
-    const std::vector<std::string> args(all.begin() + (all.empty() ? 0 : 1), all.end());
-    auto parsed = ruzxml::ParseArguments(args);
+    auto parsed = ruzxml::ParseArguments(ArgumentsAfterProgram());
     if (const auto* error = std::get_if<ruzxml::UsageError>(&parsed)) {
-        const std::string text =
-            "ruzxml: " + error->reason + "\n" + std::string(ruzxml::UsageText());
+        const std::string text = "ruzxml: " + error->reason + "\n" + ruzxml::UsageText();
         (void)rt::os::WriteStdChannel(rt::os::StdChannel::Error, text);
         return kUsageError;
     }
