@@ -64,11 +64,11 @@ TEST_F(RuzxmlGet, APathThatIsNotValidIsACommandLineError) {
           "cubeConfig\\@mode\\x", "@version\\cubeConfig", "missing\\not valid"}) {
         SCOPED_TRACE(path);
         ExpectRun(Run({"get", "config.xml", "cubeConfig\\@version", path}), 2, "",
-                  "ruzxml: path '" + path + "' is not valid: " + message + "\n" + Usage());
+                  "ruzxml: path '" + path + "' is not valid: " + message + "\n");
     }
     // Checked before the file is read: the file's own failure never shows.
     ExpectRun(Run({"get", "missing.xml", "a b"}), 2, "",
-              "ruzxml: path 'a b' is not valid: " + message + "\n" + Usage());
+              "ruzxml: path 'a b' is not valid: " + message + "\n");
 }
 
 TEST_F(RuzxmlGet, FailuresToLoadAreReportedAsByEveryCommand) {
@@ -97,8 +97,7 @@ TEST_F(RuzxmlGet, CommandLine) {
     Write("config.xml", kConfig);
     // "--" lets a path start with "-" (and fail to be valid, here).
     ExpectRun(Run({"get", "config.xml", "--", "-x"}), 2, "",
-              "ruzxml: path '-x' is not valid: This feature is not supported by VidozaDUR\n" +
-                  Usage());
+              "ruzxml: path '-x' is not valid: This feature is not supported by VidozaDUR\n");
     ExpectRun(Run({"get", "--keep-whitespace", "config.xml", "cubeConfig\\empty"}), 0, "\n", "");
 }
 

@@ -90,7 +90,7 @@ std::optional<UsageError> CheckCombination(const Arguments& parsed, std::string_
         return Usage("option --encoding does not apply to " + command);
     for (const Argument& path : parsed.paths)
         if (std::optional<std::string> error = PathError(path.text))
-            return Usage("path '" + path.typed + "' is not valid: " + *error);
+            return UsageError{"path '" + path.typed + "' is not valid: " + *error, false};
     return std::nullopt;
 }
 

@@ -47,6 +47,10 @@ struct Arguments {
 /// Why a command line cannot be run: one line, without its line break.
 struct UsageError {
     std::string reason;
+    /// Whether the help follows the reason. A path of get that is not valid
+    /// is the library's verdict on one argument, not a misuse of the tool,
+    /// and stands alone.
+    bool showUsage = true;
 };
 
 /// Reads the arguments after the program name. Options may stand before or

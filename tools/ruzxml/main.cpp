@@ -64,7 +64,9 @@ int Run(int argc, char** argv) {
     rt::os::InitCommandLine(argc, argv);
     auto parsed = ruzxml::ParseArguments(ArgumentsAfterProgram());
     if (const auto* error = std::get_if<ruzxml::UsageError>(&parsed)) {
-        const std::string text = "ruzxml: " + error->reason + "\n" + ruzxml::UsageText();
+        std::string text = "ruzxml: " + error->reason + "\n";
+        if (error->showUsage)
+            text += ruzxml::UsageText();
         (void)rt::os::WriteStdChannel(rt::os::StdChannel::Error, text);
         return kUsageError;
     }
