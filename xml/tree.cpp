@@ -182,8 +182,10 @@ Ref<IXmlDocument> IXmlNode::Document() const {
     return Ref<IXmlDocument>(OwnerDocumentOf(*this));
 }
 
-Ref<IXmlNodeList> IXmlNode::ChildList() {
-    return Ref<IXmlNodeList>(&ObtainChildren(*this));
+// A reader to clients: making the list on first use changes nothing they
+// can see.
+Ref<IXmlNodeList> IXmlNode::ChildList() const {
+    return Ref<IXmlNodeList>(&ObtainChildren(const_cast<IXmlNode&>(*this)));
 }
 
 TXmlDocument* OwnerDocumentOf(const IXmlNode& node) noexcept {
