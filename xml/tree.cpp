@@ -365,7 +365,7 @@ Ref<IXmlNode> IXmlNode::GetOrAddChild(std::string_view name) {
 namespace {
 
 template <class T>
-Ref<T> Narrowed(const IXmlNode& node, std::int32_t kind) noexcept {
+Ref<T> Narrowed(const IXmlNode& node, XmlNodeKind kind) noexcept {
     if (node.NodeKind() != kind)
         return nullptr;
     return Ref<T>(static_cast<T*>(const_cast<IXmlNode*>(&node)));

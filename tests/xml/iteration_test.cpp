@@ -73,12 +73,14 @@ TEST(XmlIteration, RangeForVisitsEveryChildInOrder) {
     EXPECT_EQ(names, (std::vector<std::string>{"#text", "book", "#comment", "book", "box"}));
 
     // Any spelling of the loop variable works; `auto&` binds a const item.
-    std::int32_t kinds = 0;
+    std::vector<XmlNodeKind> byReference, byValue;
     for (auto& child : *shelf->ChildList())
-        kinds += child->NodeKind();
+        byReference.push_back(child->NodeKind());
     for (auto child : *shelf->ChildList())
-        kinds -= child->NodeKind();
-    EXPECT_EQ(kinds, 0);
+        byValue.push_back(child->NodeKind());
+    EXPECT_EQ(byReference, (std::vector<XmlNodeKind>{kTextNode, kElementNode, kCommentNode,
+                                                     kElementNode, kElementNode}));
+    EXPECT_EQ(byValue, byReference);
 }
 
 TEST(XmlIteration, AConstNodeListsItsChildren) {

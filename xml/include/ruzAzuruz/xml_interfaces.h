@@ -180,8 +180,8 @@ public:
     /// The element's name, the instruction's target, or the kind's fixed name
     /// ("#text", "#cdata-section", "#comment", "#document").
     XmlNameId NameId() const;
-    /// kElementNode ... kDocumentNode.
-    std::int32_t NodeKind() const noexcept { return ObjectClass(); }
+    /// The node's kind (kElementNode ... kDocumentNode).
+    XmlNodeKind NodeKind() const noexcept { return static_cast<XmlNodeKind>(ObjectClass()); }
     /// Elements and documents join their text and CDATA children with one
     /// blank; texts, CDATA and comments are trimmed unless the document keeps
     /// whitespace.
@@ -421,7 +421,7 @@ public:
 
 protected:
     /// Placed in `heap`, the heap of the node's name table.
-    IXmlNode(std::int32_t kind, TXmlHeap& heap) noexcept
+    IXmlNode(XmlNodeKind kind, TXmlHeap& heap) noexcept
         : IXmlBase(static_cast<std::uint8_t>(kind)), heap_(&heap) {}
     ~IXmlNode();
 
@@ -454,7 +454,7 @@ protected:
 
 class RUZ_API IXmlCharacterData : public IXmlNode {
 protected:
-    IXmlCharacterData(std::int32_t kind, TXmlHeap& heap) noexcept : IXmlNode(kind, heap) {}
+    IXmlCharacterData(XmlNodeKind kind, TXmlHeap& heap) noexcept : IXmlNode(kind, heap) {}
     ~IXmlCharacterData() = default;
 };
 

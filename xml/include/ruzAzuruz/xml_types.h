@@ -21,14 +21,28 @@ struct TXmlNameEntry;
 /// meaningful together with the table that issued it.
 using XmlNameId = const TXmlNameEntry*;
 
-/// Node kind codes as NodeKind returns them (the binary form writes them too).
-inline constexpr std::int32_t kOtherNode = 0;
-inline constexpr std::int32_t kElementNode = 1;
-inline constexpr std::int32_t kTextNode = 2;
-inline constexpr std::int32_t kCDATASectionNode = 3;
-inline constexpr std::int32_t kInstructionNode = 4;
-inline constexpr std::int32_t kCommentNode = 5;
-inline constexpr std::int32_t kDocumentNode = 6;
+/// The kind of a node, as NodeKind returns it. The values are the kind
+/// codes (the binary form writes them too); static_cast gives the code.
+enum class XmlNodeKind : std::int32_t {
+    Other = 0,        ///< none of the kinds below (no load makes one)
+    Element = 1,      ///< an element
+    Text = 2,         ///< character data
+    CDATASection = 3, ///< a CDATA section
+    Instruction = 4,  ///< a processing instruction, the XML declaration too
+    Comment = 5,      ///< a comment
+    Document = 6,     ///< a document
+};
+
+/// @name The kinds by their earlier names, for code that reads better with them.
+///@{
+inline constexpr XmlNodeKind kOtherNode = XmlNodeKind::Other;
+inline constexpr XmlNodeKind kElementNode = XmlNodeKind::Element;
+inline constexpr XmlNodeKind kTextNode = XmlNodeKind::Text;
+inline constexpr XmlNodeKind kCDATASectionNode = XmlNodeKind::CDATASection;
+inline constexpr XmlNodeKind kInstructionNode = XmlNodeKind::Instruction;
+inline constexpr XmlNodeKind kCommentNode = XmlNodeKind::Comment;
+inline constexpr XmlNodeKind kDocumentNode = XmlNodeKind::Document;
+///@}
 
 /// Value kind code of an 8-bit string, what ValueKind and AttributeKind give
 /// for text and for missing values.
