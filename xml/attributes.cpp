@@ -53,6 +53,15 @@ std::string IXmlNode::AttributeNameAt(std::int32_t index) const {
     return std::string(NameView(AttributeIdAt(index)));
 }
 
+XmlAttribute IXmlNode::AttributeAt(std::int32_t index) const {
+    const TXmlAttrStore attributes = AttributesOf(*this);
+    if (index < 0 || index >= attributes.Count())
+        rt::Raise<rt::Exception>("Failed to get attribute: Index %d out of range", {index});
+    const TXmlAttrData& attribute = attributes.At(index);
+    return XmlAttribute{attribute.id, std::string(NameView(attribute.id)), attribute.value,
+                        attribute.value.KindCode()};
+}
+
 void IXmlNode::DropAttribute(std::string_view name) {
     DropAttributeById(Intern(this, name));
 }

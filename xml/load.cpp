@@ -87,8 +87,8 @@ void IXmlDocument::ReadFromStream(rt::TStream& stream) {
     Parse(*this, source);
 }
 
-void IXmlDocument::ReadFromFile(const std::string& path) {
-    rt::TBufferedFileStream file = rt::TBufferedFileStream::OpenRead(path);
+void IXmlDocument::ReadFromFile(std::string_view path) {
+    rt::TBufferedFileStream file = rt::TBufferedFileStream::OpenRead(std::string(path));
     ReadFromStream(file);
 }
 
@@ -98,7 +98,7 @@ void IXmlDocument::ReadFromResource(std::string_view type, std::string_view name
         ReadFromString(bytes);
 }
 
-Ref<IXmlDocument> OpenXmlDocumentFile(const std::string& path) {
+Ref<IXmlDocument> OpenXmlDocumentFile(std::string_view path) {
     Ref<IXmlDocument> document = NewXmlDocument();
     document->ReadFromFile(path);
     return document;

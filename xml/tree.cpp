@@ -182,8 +182,10 @@ Ref<IXmlDocument> IXmlNode::Document() const {
     return Ref<IXmlDocument>(OwnerDocumentOf(*this));
 }
 
-Ref<IXmlNodeList> IXmlNode::ChildList() {
-    return Ref<IXmlNodeList>(&ObtainChildren(*this));
+// A reader to clients: making the list on first use changes nothing they
+// can see.
+Ref<IXmlNodeList> IXmlNode::ChildList() const {
+    return Ref<IXmlNodeList>(&ObtainChildren(const_cast<IXmlNode&>(*this)));
 }
 
 TXmlDocument* OwnerDocumentOf(const IXmlNode& node) noexcept {
@@ -363,7 +365,7 @@ Ref<IXmlNode> IXmlNode::GetOrAddChild(std::string_view name) {
 namespace {
 
 template <class T>
-Ref<T> Narrowed(const IXmlNode& node, std::int32_t kind) noexcept {
+Ref<T> Narrowed(const IXmlNode& node, XmlNodeKind kind) noexcept {
     if (node.NodeKind() != kind)
         return nullptr;
     return Ref<T>(static_cast<T*>(const_cast<IXmlNode*>(&node)));

@@ -132,7 +132,7 @@ void JoinAdjacentTexts(ruz::IXmlNode& root) {
                 first->WriteNodeValue(
                     rt::Variant::String(ruz::ValueToText(first->ReadNodeValue()) +
                                         ruz::ValueToText(second->ReadNodeValue())));
-                node->DetachChild(second);
+                static_cast<void>(node->DetachChild(second));
             }
         }
         for (std::int32_t i = children->ItemCount() - 1; i >= 0; --i)

@@ -31,8 +31,8 @@ std::string NodeValueText(ruz::IXmlNode& node) {
 
 // What one node shows apart from its children.
 std::string Describe(ruz::IXmlNode& node, bool instructionAttributes) {
-    std::string text =
-        std::to_string(node.NodeKind()) + " <" + node.NameText() + "> " + NodeValueText(node);
+    std::string text = std::to_string(static_cast<int>(node.NodeKind())) + " <" + node.NameText() +
+                       "> " + NodeValueText(node);
     if (!instructionAttributes && node.NodeKind() == ruz::kInstructionNode)
         return text;
     const std::int32_t count = node.AttributeCount();

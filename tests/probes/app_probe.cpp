@@ -21,7 +21,8 @@ namespace {
 
 int Watch() {
     std::int32_t parent = 0;
-    rt::TryStrToInt(vela::GetNamedParam("parentProcID"), parent);
+    // Without a valid id the watch stays idle (0).
+    static_cast<void>(rt::TryStrToInt(vela::GetNamedParam("parentProcID"), parent));
     auto watchdog = vela::TSuicideOrphan::Create();
     auto watch = watchdog->StartWatch(parent);
     rt::os::WriteStdOut(watchdog->Watching() ? "watching\n" : "idle\n");

@@ -11,11 +11,11 @@
 #include <vector>
 
 // Expects `statement` to raise exactly the error kind `Kind` with the message
-// `expected` (compared as whole texts).
+// `expected` (compared as whole texts). A result it would give is dropped.
 #define EXPECT_THROW_MSG(statement, Kind, expected)                                                \
     do {                                                                                           \
         try {                                                                                      \
-            statement;                                                                             \
+            static_cast<void>(statement);                                                          \
             ADD_FAILURE() << "no error raised by " #statement;                                     \
         } catch (const Kind& error_) {                                                             \
             EXPECT_EQ(std::string(error_.ClassName()), ::vela::test::BareName(#Kind));             \

@@ -49,13 +49,13 @@ TEST(Lifetime, ClientsHoldTheObjectsTheTreeHolds) {
     // hands out is the node in the slot, its kind read from the object.
     EXPECT_EQ(ChildrenOf(*root), &ListOf(*children));
     EXPECT_EQ(children->BaseObject(), children.get());
-    const std::int32_t kinds[] = {kTextNode, kCDATASectionNode, kCommentNode, kElementNode};
+    const XmlNodeKind kinds[] = {kTextNode, kCDATASectionNode, kCommentNode, kElementNode};
     ASSERT_EQ(children->ItemCount(), 4);
     for (std::int32_t i = 0; i < children->ItemCount(); ++i) {
         Ref<IXmlNode> item = children->ItemAt(i);
         EXPECT_EQ(item.get(), ListOf(*children).Item(i));
         EXPECT_EQ(item->NodeKind(), kinds[i]);
-        EXPECT_EQ(static_cast<std::int32_t>(ClassOf(*item)), kinds[i]);
+        EXPECT_EQ(static_cast<std::int32_t>(ClassOf(*item)), static_cast<std::int32_t>(kinds[i]));
         EXPECT_EQ(ParentOf(*item), root.get());
     }
     // Narrowing gives the same object, of the kind's own class.

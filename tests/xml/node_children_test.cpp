@@ -73,7 +73,7 @@ TEST_F(ChildrenFixture, AddOperationsUseTheNodesTable) {
     Ref<IXmlCDATASection> cdata = root->AddCDATASection("c");
     Ref<IXmlComment> comment = root->AddCommentNode("m");
     Ref<IXmlElement> byId = root->AddElementById(doc->NodeNameTable()->NameToId("e"));
-    const std::int32_t kinds[] = {kInstructionNode, kCDATASectionNode, kCommentNode, kElementNode};
+    const XmlNodeKind kinds[] = {kInstructionNode, kCDATASectionNode, kCommentNode, kElementNode};
     Ref<IXmlNodeList> list = root->ChildList();
     for (std::int32_t i = 0; i < 4; ++i) {
         EXPECT_EQ(list->ItemAt(i)->NodeKind(), kinds[i]);

@@ -88,7 +88,7 @@ TEST(ParserEvents, AHandlerMayDetachTheElement) {
         static void Opened(void* kept, IXmlNodeList&, IXmlNode& element) {
             if (element.NameText() == "b") {
                 *static_cast<Ref<IXmlNode>*>(kept) = Ref<IXmlNode>(&element);
-                element.Parent()->DetachChild(Ref<IXmlNode>(&element));
+                static_cast<void>(element.Parent()->DetachChild(Ref<IXmlNode>(&element)));
             }
         }
     };
@@ -105,7 +105,7 @@ TEST(ParserEvents, AHandlerMayDetachTheElement) {
     struct Dropper {
         static void Opened(void*, IXmlNodeList&, IXmlNode& element) {
             if (element.NameText() == "b")
-                element.Parent()->DetachChild(Ref<IXmlNode>(&element));
+                static_cast<void>(element.Parent()->DetachChild(Ref<IXmlNode>(&element)));
         }
     };
     doc->SetOnElementOpened({&Dropper::Opened, nullptr});

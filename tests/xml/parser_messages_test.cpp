@@ -126,6 +126,94 @@ TEST(ParserMessages, ErrorsAreOfTheGeneralKind) {
     EXPECT_THROW_MSG(LoadXml("<a></b>"), rt::Exception, R"(Text "a" expected at [1:6])");
 }
 
+// The position of a text error, as numbers besides the message.
+struct Position {
+    std::int64_t line = -1;
+    std::int64_t column = -1;
+    std::string message;
+    std::string className;
+    bool operator==(const Position&) const = default;
+};
+
+void PrintTo(const Position& at, std::ostream* out) {
+    *out << "[" << at.line << ":" << at.column << "] " << at.className << ": " << at.message;
+}
+
+// What `load` raises: the parse error's position and texts, or -1 for both
+// numbers when it raises another error.
+template <class Load>
+Position PositionOf(Load load) {
+    try {
+        load();
+    } catch (const rt::Exception& error) {
+        Position at{-1, -1, error.Message(), error.ClassName()};
+        if (const auto* parse = dynamic_cast<const EXmlParseError*>(&error)) {
+            at.line = parse->Line();
+            at.column = parse->Column();
+        }
+        return at;
+    }
+    return {};
+}
+
+TEST(ParserMessages, ParseErrorsCarryTheirLineAndColumn) {
+    const struct {
+        std::string_view input;
+        Position at;
+    } cases[] = {
+        {"<a></b>", {1, 6, R"(Text "a" expected at [1:6])", "Exception"}},
+        {"<a>\n", {2, 0, R"(Character "/" expected at [2:0])", "Exception"}},
+        {"<a>x\r", {1, 5, R"(Character "/" expected at [1:5])", "Exception"}},
+        {"<a>\r\n\r\n  <1/>",
+         {3, 4, R"(Name must start with letter or "_" at [3:4])", "Exception"}},
+        {"<a b=x/>", {1, 6, "Line constant expected at [1:6]", "Exception"}},
+        {"<a>\n <b c='&bad;'/>",
+         {2, 13, R"(Unknown XML entity symbol name "bad" found at [2:13])", "Exception"}},
+        {"<!-- x", {1, 6, R"("-->" expected at [1:6])", "Exception"}},
+        // Errors without a position are not parse errors.
+        {"<a", {-1, -1, "Incomplete definition of the element", "Exception"}},
+        {R"(<?xml version="1.0" encoding="latin1"?>)",
+         {-1, -1, R"(Encoding "latin1" is not supported by VidozaDUR)", "Exception"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.input));
+        EXPECT_EQ(PositionOf([&] { LoadXml(c.input); }), c.at);
+    }
+
+    // Caught as the general kind, it is the same error with the same texts.
+    try {
+        LoadXml("<a>\n  <b></a>");
+        ADD_FAILURE() << "loaded";
+    } catch (const rt::Exception& error) {
+        EXPECT_STREQ(error.ClassName(), "Exception");
+        EXPECT_EQ(error.Message(), R"(Text "b" expected at [2:8])");
+        EXPECT_STREQ(error.what(), R"(Text "b" expected at [2:8])");
+    }
+    EXPECT_THROW(LoadXml("<a></b>"), EXmlParseError);
+}
+
+TEST(ParserMessages, ParseErrorsOfEveryLoadCarryTheirPosition) {
+    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a>\r\n  <b>\r\n</a>";
+    const Position expected{4, 3, R"(Text "b" expected at [4:3])", "Exception"};
+    EXPECT_EQ(PositionOf([&] { LoadXml(text); }), expected);
+    rt::TMemoryStream stream(text);
+    EXPECT_EQ(PositionOf([&] { NewXmlDocument()->ReadFromStream(stream); }), expected);
+    vela::test::TempDir dir;
+    vela::test::WriteFileBytes(dir.File("bad.xml"), text);
+    EXPECT_EQ(PositionOf([&] { static_cast<void>(OpenXmlDocumentFile(dir.File("bad.xml"))); }),
+              expected);
+
+    // Positions count characters across the blocks a declared encoding is
+    // decoded in.
+    std::string longText = "<?xml version=\"1.0\"?>\n<a>";
+    for (int i = 0; i < 5000; ++i)
+        longText += "\xC3\xA9\xC3\xA9\n";
+    longText += "&bad;";
+    EXPECT_EQ(PositionOf([&] { LoadXml(longText); }),
+              (Position{5002, 5, R"(Unknown XML entity symbol name "bad" found at [5002:5])",
+                        "Exception"}));
+}
+
 TEST(ParserMessages, PositionsCountCharactersAcrossBlocks) {
     // A declared encoding converts in blocks: positions keep counting
     // characters (not bytes) across block boundaries, line feeds included.

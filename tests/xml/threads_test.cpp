@@ -78,7 +78,7 @@ std::string Round(int thread, int rows, Ref<IXmlDocument>& kept) {
     Ref<IXmlDocument> to = NewXmlDocument(table);
     Ref<IXmlElement> into = to->InitDocument("", "", "moved");
     Ref<IXmlNode> row = from->DocumentElement()->FindByPath("row");
-    from->DocumentElement()->DetachChild(row);
+    static_cast<void>(from->DocumentElement()->DetachChild(row));
     into->AttachChild(row);
     Check(from->DocumentElement()->ChildList()->ItemCount() == rows, "the rows left");
     Check(into->FindByPath("row")->ReadText() == "value & 0", "the row moved");

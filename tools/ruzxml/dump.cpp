@@ -63,7 +63,7 @@ void AppendKindAndValue(std::string& line, std::int32_t kind, const rt::Variant&
 
 void WriteNodeLine(LineSink& sink, std::size_t level, ruz::IXmlNode& node, bool hasChildren) {
     std::string& line = sink.BeginLine(level);
-    const std::int32_t kind = node.NodeKind();
+    const ruz::XmlNodeKind kind = node.NodeKind();
     switch (kind) {
     case ruz::kElementNode:
         line += "element ";
@@ -96,7 +96,7 @@ void WriteNodeLine(LineSink& sink, std::size_t level, ruz::IXmlNode& node, bool 
         break;
     default:
         // No load makes other kinds; a tree built by hand might hold one.
-        line += "node " + std::to_string(kind) + ' ';
+        line += "node " + std::to_string(static_cast<int>(kind)) + ' ';
         AppendName(line, node.NameText());
         break;
     }

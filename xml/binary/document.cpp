@@ -47,13 +47,13 @@ std::string IXmlDocument::BinaryImage() const {
     return writer.Finish();
 }
 
-void IXmlDocument::WriteBinaryToStream(rt::TStream& stream, std::int32_t options) {
+void IXmlDocument::WriteBinaryToStream(rt::TStream& stream, std::int32_t options) const {
     WritePlanned(*this, PlanNames(*this), stream, options);
 }
 
-void IXmlDocument::WriteBinaryToFile(const std::string& path, std::int32_t options) {
+void IXmlDocument::WriteBinaryToFile(std::string_view path, std::int32_t options) const {
     const TNamePlan plan = PlanNames(*this);
-    rt::TFileStream file = rt::TFileStream::Create(path);
+    rt::TFileStream file = rt::TFileStream::Create(std::string(path));
     WritePlanned(*this, plan, file, options);
     file.Close();
 }

@@ -72,7 +72,8 @@ private:
     };
 
     void WriteNode(const IXmlNode& node) {
-        const std::int32_t kind = node.NodeKind();
+        // The kind's code is the node's first byte.
+        const XmlNodeKind kind = node.NodeKind();
         writer_.WriteByte(static_cast<std::uint8_t>(kind));
         switch (kind) {
         case kElementNode: {
@@ -176,7 +177,8 @@ private:
     };
 
     static bool IsNodeKind(int byte) noexcept {
-        return byte >= kElementNode && byte <= kCommentNode;
+        return byte >= static_cast<int>(XmlNodeKind::Element) &&
+               byte <= static_cast<int>(XmlNodeKind::Comment);
     }
     [[noreturn]] static void RaiseUnknownKind() {
         rt::Raise<rt::Exception>("Error reading binary XML: incorrect node-type");
@@ -229,7 +231,9 @@ private:
     // Nodes join their list before their content is read, so that a failure
     // leaves everything read so far in the tree.
     void ReadNode(TXmlNodeList& list) {
-        switch (reader_.ReadByte()) {
+        // Any byte converts: the codes of no kind read (documents, others)
+        // and every other byte are the default.
+        switch (static_cast<XmlNodeKind>(reader_.ReadByte())) {
         case kElementNode: {
             IXmlNode& element = Append(list, TXmlElement::Create(&table_, ReadName()));
             // A new element holds the empty value, which an element with

@@ -15,12 +15,12 @@
 namespace ruz {
 
 enum class TXmlClass : std::uint8_t {
-    Element = kElementNode,
-    Text = kTextNode,
-    CDATASection = kCDATASectionNode,
-    ProcessingInstruction = kInstructionNode,
-    Comment = kCommentNode,
-    Document = kDocumentNode,
+    Element = static_cast<std::uint8_t>(XmlNodeKind::Element),
+    Text = static_cast<std::uint8_t>(XmlNodeKind::Text),
+    CDATASection = static_cast<std::uint8_t>(XmlNodeKind::CDATASection),
+    ProcessingInstruction = static_cast<std::uint8_t>(XmlNodeKind::Instruction),
+    Comment = static_cast<std::uint8_t>(XmlNodeKind::Comment),
+    Document = static_cast<std::uint8_t>(XmlNodeKind::Document),
     NameTable = 16,
     NodeList = 17,
 };

@@ -4,6 +4,7 @@
 #include "runtime/codepage.h"
 #include "runtime/format.h"
 #include "ruzAzuruz/exception.h"
+#include "ruzAzuruz/xml_types.h"
 #include "xml/text/byte_words.h"
 #include "xml/text/encodings.h"
 
@@ -486,12 +487,16 @@ std::string_view TXmlSource::ReadTextRunSlowly() {
 
 void TXmlSource::Fail(std::string_view format) const {
     const Position at = PositionBefore(next_);
-    rt::Raise<rt::Exception>(format, {at.line, at.column});
+    throw EXmlParseError(rt::Format(format, {at.line, at.column}), at.line, at.column);
 }
 
 void TXmlSource::Fail(std::string_view format, std::string_view arg) const {
     const Position at = PositionBefore(next_);
-    rt::Raise<rt::Exception>(format, {arg, at.line, at.column});
+    throw EXmlParseError(rt::Format(format, {arg, at.line, at.column}), at.line, at.column);
 }
+
+// The class's one out-of-line member: its type information lives in the
+// library, once, for every client that catches it.
+EXmlParseError::~EXmlParseError() = default;
 
 } // namespace ruz

@@ -569,7 +569,7 @@ void SetOutputEncoding(const IXmlDocument& document, TXmlSaver& saver) {
 
 } // namespace
 
-void IXmlDocument::WriteToStream(rt::TStream& stream) {
+void IXmlDocument::WriteToStream(rt::TStream& stream) const {
     // Appended to memory, the bytes are written in place.
     auto* memory = dynamic_cast<rt::TMemoryStream*>(&stream);
     if (memory && memory->Position() == memory->Size()) {
@@ -586,8 +586,8 @@ void IXmlDocument::WriteToStream(rt::TStream& stream) {
     saver.Flush();
 }
 
-void IXmlDocument::WriteToFile(const std::string& path) {
-    rt::TFileStream file = rt::TFileStream::Create(path);
+void IXmlDocument::WriteToFile(std::string_view path) const {
+    rt::TFileStream file = rt::TFileStream::Create(std::string(path));
     WriteToStream(file);
     // Some file systems report a failed write only when the file is closed;
     // the destructor could not raise it.

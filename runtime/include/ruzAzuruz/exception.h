@@ -13,12 +13,14 @@ namespace rt {
 /// The common base of every error the program and the library raise.
 class RUZ_API Exception : public std::exception {
 public:
+    /// An error with the message text.
     explicit Exception(std::string message) noexcept : message_(std::move(message)) {}
 
     /// The message text, exactly as the entry logs it.
     const std::string& Message() const noexcept { return message_; }
     /// The kind's class name, exactly as the entry logs it.
     virtual const char* ClassName() const noexcept { return "Exception"; }
+    /// The message text, for std::exception's callers.
     const char* what() const noexcept override { return message_.c_str(); }
 
 private:

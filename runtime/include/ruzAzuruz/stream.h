@@ -13,8 +13,10 @@
 
 namespace rt {
 
+/// Where a Seek offset counts from: the start, the position, the end.
 enum class SeekOrigin { Begin, Current, End };
 
+/// A byte source and sink; the kinds of stream derive from it.
 class RUZ_API TStream {
 public:
     TStream() = default;
@@ -24,6 +26,7 @@ public:
 
     /// Size of the whole stream in bytes; 0 when it has no size (a pipe).
     virtual std::int64_t Size() = 0;
+    /// The position in bytes from the start.
     virtual std::int64_t Position() = 0;
     /// Moves the position and returns the new one; raises EStreamError when
     /// the stream cannot seek there.
@@ -42,7 +45,9 @@ public:
 /// A growable stream in memory.
 class RUZ_API TMemoryStream final : public TStream {
 public:
+    /// An empty stream.
     TMemoryStream() = default;
+    /// A stream holding a copy of `initial`, positioned at its start.
     explicit TMemoryStream(std::string_view initial);
     ~TMemoryStream() override;
 
@@ -52,7 +57,9 @@ public:
     std::size_t Read(void* buffer, std::size_t count) override;
     std::size_t Write(const void* buffer, std::size_t count) override;
 
+    /// Every byte of the stream; valid until the stream next changes.
     std::string_view Data() const noexcept { return {reinterpret_cast<const char*>(data_), size_}; }
+    /// A copy of every byte of the stream.
     std::string DataString() const { return std::string(Data()); }
 
     /// For a writer that appends in place instead of through a buffer of its
@@ -84,6 +91,7 @@ private:
 /// A read-only stream over bytes the caller keeps alive.
 class RUZ_API TViewStream final : public TStream {
 public:
+    /// A stream over `bytes`, positioned at their start.
     explicit TViewStream(std::string_view bytes) noexcept : bytes_(bytes) {}
 
     std::int64_t Size() override { return static_cast<std::int64_t>(bytes_.size()); }

@@ -30,6 +30,7 @@
 
 namespace rt {
 
+/// The kind of a Variant's value, by its fixed code.
 enum class VariantKind : std::uint16_t {
     Empty = 0,
     Null = 1,
@@ -50,13 +51,17 @@ enum class VariantKind : std::uint16_t {
     ByteArray = 8209 ///< array flag 8192 plus the 8-bit unsigned kind
 };
 
+/// A value of one of the kinds above, or empty.
 class RUZ_API Variant {
 public:
     /// The longest 8-bit text held without a block of its own.
     static constexpr std::size_t kInlineTextCapacity = 14;
 
+    /// The empty value.
     Variant() noexcept = default;
+    /// The same value; a text or byte block is shared, not copied.
     Variant(const Variant& other) noexcept;
+    /// Takes over the other's value, which is left empty.
     Variant(Variant&& other) noexcept {
         std::memcpy(bytes_, other.bytes_, sizeof bytes_);
         std::memset(other.bytes_, 0, sizeof other.bytes_);
@@ -69,28 +74,46 @@ public:
     }
 
     // Common kinds convert implicitly; the others have named makers.
+    /// An Int32.
     Variant(std::int32_t value) noexcept;
+    /// A Float64.
     Variant(double value) noexcept;
+    /// A Boolean.
     Variant(bool value) noexcept;
+    /// A String (8-bit text).
     Variant(std::string_view text);
+    /// A String.
     Variant(const std::string& text) : Variant(std::string_view(text)) {}
+    /// A String; null gives "".
     Variant(const char* text) : Variant(std::string_view(text ? text : "")) {}
 
+    /// The null value (not the empty one).
     static Variant Null() noexcept;
+    /// An Int8.
     static Variant Int8(std::int8_t value) noexcept;
+    /// A UInt8.
     static Variant UInt8(std::uint8_t value) noexcept;
+    /// An Int16.
     static Variant Int16(std::int16_t value) noexcept;
+    /// A UInt16.
     static Variant UInt16(std::uint16_t value) noexcept;
+    /// An Int32.
     static Variant Int32(std::int32_t value) noexcept { return Variant(value); }
+    /// A UInt32.
     static Variant UInt32(std::uint32_t value) noexcept;
+    /// An Int64.
     static Variant Int64(std::int64_t value) noexcept;
+    /// A Float32.
     static Variant Float32(float value) noexcept;
+    /// A Float64.
     static Variant Float64(double value) noexcept { return Variant(value); }
     /// `scaled` is the amount times 10,000.
     static Variant Currency(std::int64_t scaled) noexcept;
+    /// A DateTime: `days` since 30 December 1899, the fraction the time.
     static Variant DateTime(double days) noexcept;
     /// A boolean with an explicit 16-bit payload (0 is false, anything else true).
     static Variant Boolean16(std::uint16_t raw) noexcept;
+    /// A String (8-bit text in the process code page).
     static Variant String(std::string_view text) {
         // Most values of a document are short and made in line: the text
         // goes in as two words (or halves) that overlap, never a byte more.
@@ -120,14 +143,20 @@ public:
         }
         return v;
     }
+    /// A WideString (UTF-16 text).
     static Variant WideString(std::u16string_view text);
+    /// A ByteArray holding a copy of the bytes.
     static Variant Bytes(std::span<const std::uint8_t> bytes);
 
+    /// The value's kind.
     VariantKind Kind() const noexcept { return static_cast<VariantKind>(Tag() & kKindBits); }
+    /// The kind's code (what ValueKind and AttributeKind give).
     std::uint16_t KindCode() const noexcept { return static_cast<std::uint16_t>(Kind()); }
+    /// Whether the value is empty (the default value), not null.
     bool IsEmpty() const noexcept {
         return Tag() == static_cast<std::uint16_t>(VariantKind::Empty);
     }
+    /// Whether the value is null.
     bool IsNull() const noexcept { return Tag() == static_cast<std::uint16_t>(VariantKind::Null); }
     /// True for the kinds 2, 3, 16 to 20.
     bool IsInteger() const noexcept;
@@ -137,13 +166,16 @@ public:
     bool IsText() const noexcept;
 
     // Raw payload access; each requires the matching kind.
-    std::int64_t IntegerValue() const noexcept; ///< any integer kind, widened
-    float Float32Value() const noexcept { return Payload<float>(); }
+    std::int64_t IntegerValue() const noexcept;                      ///< any integer kind, widened
+    float Float32Value() const noexcept { return Payload<float>(); } ///< Float32
     double Float64Value() const noexcept { return Payload<double>(); } ///< Float64 and DateTime
+    /// Currency: the amount times 10,000.
     std::int64_t CurrencyScaled() const noexcept { return Payload<std::int64_t>(); }
+    /// Boolean: the 16-bit payload as stored.
     std::uint16_t BooleanRaw() const noexcept {
         return static_cast<std::uint16_t>(Payload<std::uint64_t>());
     }
+    /// Boolean: whether the payload is non-zero.
     bool BooleanValue() const noexcept { return BooleanRaw() != 0; }
     /// String. For a text of up to 14 bytes the view points into this
     /// Variant: moving, swapping, assigning or destroying it ends the view.
@@ -163,14 +195,16 @@ public:
     std::span<const std::uint8_t> ScalarBytes() const noexcept;
     /// Builds a fixed-size kind from its payload bytes; returns false when the
     /// kind has no fixed-size payload or the size does not fit.
-    static bool FromScalarBytes(VariantKind kind, std::span<const std::uint8_t> bytes,
-                                Variant& out) noexcept;
+    [[nodiscard]] static bool FromScalarBytes(VariantKind kind, std::span<const std::uint8_t> bytes,
+                                              Variant& out) noexcept;
 
+    /// Makes the value empty.
     void Clear() noexcept {
         if (HasBlock())
             ReleaseBlock();
         std::memset(bytes_, 0, sizeof bytes_);
     }
+    /// Exchanges two values.
     void swap(Variant& other) noexcept;
 
 private:
@@ -278,11 +312,11 @@ RUZ_API Variant VariantAdd(const Variant& a, const Variant& b);
 /// case). Raises EConvertError "'%s' is not a valid integer value".
 RUZ_API std::int32_t StrToInt(std::string_view text);
 /// As StrToInt, returning false instead of raising.
-RUZ_API bool TryStrToInt(std::string_view text, std::int32_t& value) noexcept;
+[[nodiscard]] RUZ_API bool TryStrToInt(std::string_view text, std::int32_t& value) noexcept;
 /// As TryStrToInt for the 64-bit range.
-RUZ_API bool TryStrToInt64(std::string_view text, std::int64_t& value) noexcept;
+[[nodiscard]] RUZ_API bool TryStrToInt64(std::string_view text, std::int64_t& value) noexcept;
 /// Decimal text with "." as separator and an optional exponent to a float.
-RUZ_API bool TryStrToFloat(std::string_view text, double& value) noexcept;
+[[nodiscard]] RUZ_API bool TryStrToFloat(std::string_view text, double& value) noexcept;
 /// Shortest text of up to 15 significant digits ("2.5", "1E20").
 RUZ_API std::string FloatToStr(double value);
 /// Upper-case hexadecimal, left-padded with "0" to at least `digits` (at most

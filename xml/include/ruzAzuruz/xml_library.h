@@ -5,22 +5,23 @@
 #include "ruzAzuruz/xml_interfaces.h"
 
 #include <cstddef>
-#include <string>
+#include <string_view>
 
 namespace ruz {
 
 /// A new, empty name table of 499 buckets holding the six fixed names.
-RUZ_API Ref<IXmlNameTable> NewXmlNameTable();
+[[nodiscard]] RUZ_API Ref<IXmlNameTable> NewXmlNameTable();
 /// A new, empty document; without a table it gets a new one of its own.
 /// KeepWhitespace starts from the default below, the events empty.
-RUZ_API Ref<IXmlDocument> NewXmlDocument(const Ref<IXmlNameTable>& table = nullptr);
+[[nodiscard]] RUZ_API Ref<IXmlDocument> NewXmlDocument(const Ref<IXmlNameTable>& table = nullptr);
 /// A new document with a table of its own, read from the file (text or
 /// binary XML). Raises what ReadFromFile raises.
-RUZ_API Ref<IXmlDocument> OpenXmlDocumentFile(const std::string& path);
+[[nodiscard]] RUZ_API Ref<IXmlDocument> OpenXmlDocumentFile(std::string_view path);
 
 /// What new documents take as KeepWhitespace, and what nodes outside any
 /// document follow. False at program start; the library never changes it.
 RUZ_API bool GetDefaultKeepWhitespace() noexcept;
+/// Sets what GetDefaultKeepWhitespace gives.
 RUZ_API void SetDefaultKeepWhitespace(bool keep) noexcept;
 
 /// Gives back to the system the memory the library keeps from freed
@@ -32,6 +33,7 @@ RUZ_API void TrimXmlMemory() noexcept;
 /// raise it to load them faster; lowering it gives back the excess at once.
 /// Whatever is set, a live node pins only the memory around it.
 RUZ_API void SetXmlMemoryCache(std::size_t bytes) noexcept;
+/// What SetXmlMemoryCache set (16 MiB unless set).
 RUZ_API std::size_t GetXmlMemoryCache() noexcept;
 
 } // namespace ruz
