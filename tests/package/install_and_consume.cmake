@@ -38,10 +38,14 @@ file(MAKE_DIRECTORY ${WORK_DIR})
 set(document ${WORK_DIR}/doc.xml)
 file(WRITE ${document} "<?xml version=\"1.0\"?>\n<!-- c -->\n<config><a/></config>\n")
 
-# The consumer's program, wherever it was built, run as a user runs it.
-function(expect_consumer_runs program)
-    expect_run(0 "config\n" ${program} ${document})
-    expect_run(1 "" ${program} ${WORK_DIR}/missing.xml)
+# The consumer's programs, wherever they were built, run as a user runs them:
+# rootname, and walk, which saves the document with the root's walks counted.
+function(expect_consumer_runs dir)
+    expect_run(0 "config\n" ${dir}/rootname ${document})
+    expect_run(1 "" ${dir}/rootname ${WORK_DIR}/missing.xml)
+    expect_run(0 "config\n  a\n2 elements, walk 1\n" ${dir}/walk ${document} ${dir}/walked.xml)
+    expect_run(0 "config walks=\"1\"\n  a\n2 elements, walk 2\n" ${dir}/walk ${dir}/walked.xml
+               ${dir}/walked-again.xml)
 endfunction()
 
 # examples/consumer configured with the given arguments and built.
@@ -52,7 +56,7 @@ function(build_consumer name)
              -DCMAKE_BUILD_TYPE=${BUILD_TYPE} "-DCMAKE_CXX_FLAGS=${SANITIZE_FLAGS}"
              "-DCMAKE_EXE_LINKER_FLAGS=${SANITIZE_FLAGS}" ${ARGN})
     run_step("build consumer (${name})" ${CMAKE_COMMAND} --build ${dir})
-    expect_consumer_runs(${dir}/rootname)
+    expect_consumer_runs(${dir})
 endfunction()
 
 # The consumer compiled by hand with what pkg-config says, as a Makefile
@@ -77,11 +81,17 @@ function(build_with_pkg_config name prefix)
         message(FATAL_ERROR "pkg-config's flags do not ask for C++20: ${cflags}")
     endif()
     separate_arguments(sanitize UNIX_COMMAND "${SANITIZE_FLAGS}")
-    set(program ${WORK_DIR}/pkg-config-${name})
-    run_step("compile with pkg-config (${name})" ${CXX_COMPILER} ${sanitize} ${cflags}
-             ${SOURCE_DIR}/examples/consumer/main.cpp -o ${program} ${libs}
-             -Wl,-rpath,${prefix}/lib)
-    expect_consumer_runs(${program})
+    set(dir ${WORK_DIR}/pkg-config-${name})
+    file(MAKE_DIRECTORY ${dir})
+    foreach(program IN ITEMS rootname:main walk:walk)
+        string(REPLACE ":" ";" program "${program}")
+        list(GET program 0 target)
+        list(GET program 1 source)
+        run_step("compile ${target} with pkg-config (${name})" ${CXX_COMPILER} ${sanitize}
+                 ${cflags} ${SOURCE_DIR}/examples/consumer/${source}.cpp -o ${dir}/${target}
+                 ${libs} -Wl,-rpath,${prefix}/lib)
+    endforeach()
+    expect_consumer_runs(${dir})
 endfunction()
 
 # Only the public headers, under one prefix, are installed.

@@ -66,8 +66,11 @@ public:
         std::memcpy(bytes_, other.bytes_, sizeof bytes_);
         std::memset(other.bytes_, 0, sizeof other.bytes_);
     }
+    /// Assignment, by the rules of the copy and the move above.
+    ///@{
     Variant& operator=(const Variant& other) noexcept;
     Variant& operator=(Variant&& other) noexcept;
+    ///@}
     ~Variant() {
         if (HasBlock())
             ReleaseBlock();

@@ -143,6 +143,7 @@ public:
     XmlNodeIterator end() const;
 
 protected:
+    /// @cond RUZ_INTERNAL
     IXmlNodeList() noexcept;
     ~IXmlNodeList() = default;
 
@@ -157,6 +158,7 @@ protected:
     // 1, the items are this slot.
     IXmlNode* firstSlot_ = nullptr;
     IXmlNode** items_ = &firstSlot_;
+    /// @endcond
 };
 
 /// One attribute of a node, as XmlAttributeView yields it and AttributeAt
@@ -557,8 +559,10 @@ public:
     void WriteBinaryToFile(std::string_view path, std::int32_t options) const;
 
 protected:
+    /// @cond RUZ_INTERNAL
     explicit IXmlDocument(TXmlHeap& heap) noexcept : IXmlNode(kDocumentNode, heap) {}
     ~IXmlDocument() = default;
+    /// @endcond
 };
 
 // ---- Iteration ------------------------------------------------------------------
@@ -603,6 +607,8 @@ public:
     /// The index in the list.
     std::int32_t Index() const noexcept { return index_; }
 
+    /// Steps of a random-access iterator: by one place, or by `n`.
+    ///@{
     XmlNodeIterator& operator++() noexcept {
         ++index_;
         return *this;
@@ -638,6 +644,7 @@ public:
     friend XmlNodeIterator operator-(XmlNodeIterator it, difference_type n) noexcept {
         return it -= n;
     }
+    ///@}
     /// The distance between two iterators of one list.
     friend difference_type operator-(const XmlNodeIterator& a, const XmlNodeIterator& b) noexcept {
         return static_cast<difference_type>(a.index_) - b.index_;
@@ -714,6 +721,8 @@ public:
     /// The index among the node's attributes.
     std::int32_t Index() const noexcept { return index_; }
 
+    /// Steps of a random-access iterator: by one place, or by `n`.
+    ///@{
     XmlAttributeIterator& operator++() noexcept {
         ++index_;
         return *this;
@@ -749,6 +758,7 @@ public:
     friend XmlAttributeIterator operator-(XmlAttributeIterator it, difference_type n) noexcept {
         return it -= n;
     }
+    ///@}
     /// The distance between two iterators of one node.
     friend difference_type operator-(const XmlAttributeIterator& a,
                                      const XmlAttributeIterator& b) noexcept {

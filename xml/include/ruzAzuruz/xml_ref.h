@@ -46,6 +46,9 @@ public:
             Drop(p_);
     }
 
+    /// Assignment: the reference held before is dropped, the new one taken
+    /// (a move takes the other's over; null leaves the Ref empty).
+    ///@{
     Ref& operator=(const Ref& other) noexcept {
         Ref copy(other);
         swap(copy);
@@ -60,11 +63,15 @@ public:
         reset();
         return *this;
     }
+    ///@}
 
     /// The object, or null; the reference keeps it alive, the pointer does not.
     T* get() const noexcept { return p_; }
+    /// The object's members and the object; the Ref must not be empty.
+    ///@{
     T* operator->() const noexcept { return p_; }
     T& operator*() const noexcept { return *p_; }
+    ///@}
     /// Whether there is an object.
     explicit operator bool() const noexcept { return p_ != nullptr; }
 
