@@ -46,7 +46,9 @@ VELA_DECLARE_EXCEPTION(EOutOfMemory, Exception);
 
 /// Stream errors: a short read or a short write on a stream.
 VELA_DECLARE_EXCEPTION(EStreamError, Exception);
+/// A stream gave fewer bytes than were asked for.
 VELA_DECLARE_EXCEPTION(EReadError, EStreamError);
+/// A stream took fewer bytes than it was given.
 VELA_DECLARE_EXCEPTION(EWriteError, EStreamError);
 /// A file that cannot be opened for reading.
 VELA_DECLARE_EXCEPTION(EFOpenError, EStreamError);

@@ -438,6 +438,7 @@ private:
     TXmlNodeList* children_ = nullptr; // one reference, made on first use
 };
 
+/// An element: a name, attributes and children.
 class RUZ_API IXmlElement : public IXmlNode {
 public:
     /// Replaces the text and CDATA children by CDATA sections holding the
@@ -450,40 +451,57 @@ public:
     std::vector<std::uint8_t> ReadBinaryText() const;
 
 protected:
+    /// @cond RUZ_INTERNAL
     explicit IXmlElement(TXmlHeap& heap) noexcept : IXmlNode(kElementNode, heap) {}
     ~IXmlElement() = default;
+    /// @endcond
 };
 
+/// What CDATA sections and comments share: character data as their content.
 class RUZ_API IXmlCharacterData : public IXmlNode {
 protected:
+    /// @cond RUZ_INTERNAL
     IXmlCharacterData(XmlNodeKind kind, TXmlHeap& heap) noexcept : IXmlNode(kind, heap) {}
     ~IXmlCharacterData() = default;
+    /// @endcond
 };
 
+/// A text node: character data between markup, its value typed or text.
 class RUZ_API IXmlText : public IXmlNode {
 protected:
+    /// @cond RUZ_INTERNAL
     explicit IXmlText(TXmlHeap& heap) noexcept : IXmlNode(kTextNode, heap) {}
     ~IXmlText() = default;
+    /// @endcond
 };
 
+/// A CDATA section: text written as it stands, between "<![CDATA[" and "]]>".
 class RUZ_API IXmlCDATASection : public IXmlCharacterData {
 protected:
+    /// @cond RUZ_INTERNAL
     explicit IXmlCDATASection(TXmlHeap& heap) noexcept
         : IXmlCharacterData(kCDATASectionNode, heap) {}
     ~IXmlCDATASection() = default;
+    /// @endcond
 };
 
+/// A comment: its text, between "<!--" and "-->".
 class RUZ_API IXmlComment : public IXmlCharacterData {
 protected:
+    /// @cond RUZ_INTERNAL
     explicit IXmlComment(TXmlHeap& heap) noexcept : IXmlCharacterData(kCommentNode, heap) {}
     ~IXmlComment() = default;
+    /// @endcond
 };
 
+/// A processing instruction: its target is its name, its data its text.
 class RUZ_API IXmlProcessingInstruction : public IXmlNode {
 protected:
+    /// @cond RUZ_INTERNAL
     explicit IXmlProcessingInstruction(TXmlHeap& heap) noexcept
         : IXmlNode(kInstructionNode, heap) {}
     ~IXmlProcessingInstruction() = default;
+    /// @endcond
 };
 
 /// The root of a tree, and the place where nodes are made, loaded and saved.
@@ -567,6 +585,80 @@ protected:
 
 // ---- Iteration ------------------------------------------------------------------
 
+/// What the library's iterators share: each is an index into what it walks,
+/// and steps and compares as a random-access iterator by that index alone.
+/// `Derived` holds what it walks and reads the item at the index.
+template <class Derived>
+class XmlIndexSteps {
+public:
+    using difference_type = std::ptrdiff_t; ///< a distance between indexes
+
+    /// The index in what the iterator walks.
+    std::int32_t Index() const noexcept { return index_; }
+
+    /// One place on.
+    Derived& operator++() noexcept {
+        ++index_;
+        return Self();
+    }
+    /// One place on; the iterator as it was.
+    Derived operator++(int) noexcept {
+        Derived before = Self();
+        ++index_;
+        return before;
+    }
+    /// One place back.
+    Derived& operator--() noexcept {
+        --index_;
+        return Self();
+    }
+    /// One place back; the iterator as it was.
+    Derived operator--(int) noexcept {
+        Derived before = Self();
+        --index_;
+        return before;
+    }
+    /// `n` places on.
+    Derived& operator+=(difference_type n) noexcept {
+        index_ = static_cast<std::int32_t>(index_ + n);
+        return Self();
+    }
+    /// `n` places back.
+    Derived& operator-=(difference_type n) noexcept {
+        index_ = static_cast<std::int32_t>(index_ - n);
+        return Self();
+    }
+    /// The iterator `n` places on or back from `it`.
+    ///@{
+    friend Derived operator+(Derived it, difference_type n) noexcept { return it += n; }
+    friend Derived operator+(difference_type n, Derived it) noexcept { return it += n; }
+    friend Derived operator-(Derived it, difference_type n) noexcept { return it -= n; }
+    ///@}
+    /// The distance between two iterators of one list or node.
+    friend difference_type operator-(const Derived& a, const Derived& b) noexcept {
+        return static_cast<difference_type>(a.Index()) - b.Index();
+    }
+    /// Iterators of one list or node compare by index.
+    friend bool operator==(const Derived& a, const Derived& b) noexcept {
+        return a.Index() == b.Index();
+    }
+    /// Iterators of one list or node order by index.
+    friend std::strong_ordering operator<=>(const Derived& a, const Derived& b) noexcept {
+        return a.Index() <=> b.Index();
+    }
+
+protected:
+    /// At index 0.
+    XmlIndexSteps() noexcept = default;
+    /// At `index`.
+    explicit XmlIndexSteps(std::int32_t index) noexcept : index_(index) {}
+
+private:
+    Derived& Self() noexcept { return static_cast<Derived&>(*this); }
+
+    std::int32_t index_ = 0;
+};
+
 /// The iterator of a node list: a random-access iterator that yields each
 /// item as a Ref<IXmlNode>, by value and const, so that the items cannot be
 /// assigned through it (a standard algorithm that would rearrange the list
@@ -584,12 +676,11 @@ protected:
 ///     has raises ItemAt's "Failed to get list item: Index %d out of range".
 /// To remove children in a loop, collect them first:
 /// `std::vector<Ref<IXmlNode>> children(list.begin(), list.end())`.
-class XmlNodeIterator {
+class XmlNodeIterator : public XmlIndexSteps<XmlNodeIterator> {
 public:
     using iterator_concept = std::random_access_iterator_tag;  ///< C++20 concept
     using iterator_category = std::random_access_iterator_tag; ///< as std::iterator_traits gives
     using value_type = Ref<IXmlNode>;                          ///< what an item is read as
-    using difference_type = std::ptrdiff_t;                    ///< a distance between indexes
     using pointer = void;                                      ///< none: items are yielded by value
     using reference = const Ref<IXmlNode>;                     ///< yielded by value, const
 
@@ -598,69 +689,15 @@ public:
     XmlNodeIterator() noexcept = default;
     /// At `index` of `list`.
     XmlNodeIterator(Ref<const IXmlNodeList> list, std::int32_t index) noexcept
-        : list_(std::move(list)), index_(index) {}
+        : XmlIndexSteps(index), list_(std::move(list)) {}
 
     /// The item at the iterator's index, read from the list now.
-    reference operator*() const { return list_->ItemAt(index_); }
+    reference operator*() const { return list_->ItemAt(Index()); }
     /// The item `n` places from the iterator's.
     reference operator[](difference_type n) const { return *(*this + n); }
-    /// The index in the list.
-    std::int32_t Index() const noexcept { return index_; }
-
-    /// Steps of a random-access iterator: by one place, or by `n`.
-    ///@{
-    XmlNodeIterator& operator++() noexcept {
-        ++index_;
-        return *this;
-    }
-    XmlNodeIterator operator++(int) noexcept {
-        XmlNodeIterator before = *this;
-        ++index_;
-        return before;
-    }
-    XmlNodeIterator& operator--() noexcept {
-        --index_;
-        return *this;
-    }
-    XmlNodeIterator operator--(int) noexcept {
-        XmlNodeIterator before = *this;
-        --index_;
-        return before;
-    }
-    XmlNodeIterator& operator+=(difference_type n) noexcept {
-        index_ = static_cast<std::int32_t>(index_ + n);
-        return *this;
-    }
-    XmlNodeIterator& operator-=(difference_type n) noexcept {
-        index_ = static_cast<std::int32_t>(index_ - n);
-        return *this;
-    }
-    friend XmlNodeIterator operator+(XmlNodeIterator it, difference_type n) noexcept {
-        return it += n;
-    }
-    friend XmlNodeIterator operator+(difference_type n, XmlNodeIterator it) noexcept {
-        return it += n;
-    }
-    friend XmlNodeIterator operator-(XmlNodeIterator it, difference_type n) noexcept {
-        return it -= n;
-    }
-    ///@}
-    /// The distance between two iterators of one list.
-    friend difference_type operator-(const XmlNodeIterator& a, const XmlNodeIterator& b) noexcept {
-        return static_cast<difference_type>(a.index_) - b.index_;
-    }
-    /// Iterators of one list compare by index.
-    friend bool operator==(const XmlNodeIterator& a, const XmlNodeIterator& b) noexcept {
-        return a.index_ == b.index_;
-    }
-    /// Iterators of one list order by index.
-    friend auto operator<=>(const XmlNodeIterator& a, const XmlNodeIterator& b) noexcept {
-        return a.index_ <=> b.index_;
-    }
 
 private:
     Ref<const IXmlNodeList> list_;
-    std::int32_t index_ = 0;
 };
 
 inline XmlNodeIterator IXmlNodeList::begin() const {
@@ -698,12 +735,11 @@ inline XmlNodeIterator end(Ref<IXmlNodeList> list) {
 /// reading at an index the node no longer has raises AttributeAt's "Failed to
 /// get attribute: Index %d out of range". To drop attributes in a loop,
 /// collect them first: `std::vector<XmlAttribute> all(view.begin(), view.end())`.
-class XmlAttributeIterator {
+class XmlAttributeIterator : public XmlIndexSteps<XmlAttributeIterator> {
 public:
     using iterator_concept = std::random_access_iterator_tag;  ///< C++20 concept
     using iterator_category = std::random_access_iterator_tag; ///< as std::iterator_traits gives
     using value_type = XmlAttribute;                           ///< what an attribute is read as
-    using difference_type = std::ptrdiff_t;                    ///< a distance between indexes
     using pointer = void;                 ///< none: attributes are yielded by value
     using reference = const XmlAttribute; ///< yielded by value, const
 
@@ -712,70 +748,15 @@ public:
     XmlAttributeIterator() noexcept = default;
     /// At `index` of the attributes of `node`.
     XmlAttributeIterator(Ref<const IXmlNode> node, std::int32_t index) noexcept
-        : node_(std::move(node)), index_(index) {}
+        : XmlIndexSteps(index), node_(std::move(node)) {}
 
     /// The attribute at the iterator's index, read from the node now.
-    reference operator*() const { return node_->AttributeAt(index_); }
+    reference operator*() const { return node_->AttributeAt(Index()); }
     /// The attribute `n` places from the iterator's.
     reference operator[](difference_type n) const { return *(*this + n); }
-    /// The index among the node's attributes.
-    std::int32_t Index() const noexcept { return index_; }
-
-    /// Steps of a random-access iterator: by one place, or by `n`.
-    ///@{
-    XmlAttributeIterator& operator++() noexcept {
-        ++index_;
-        return *this;
-    }
-    XmlAttributeIterator operator++(int) noexcept {
-        XmlAttributeIterator before = *this;
-        ++index_;
-        return before;
-    }
-    XmlAttributeIterator& operator--() noexcept {
-        --index_;
-        return *this;
-    }
-    XmlAttributeIterator operator--(int) noexcept {
-        XmlAttributeIterator before = *this;
-        --index_;
-        return before;
-    }
-    XmlAttributeIterator& operator+=(difference_type n) noexcept {
-        index_ = static_cast<std::int32_t>(index_ + n);
-        return *this;
-    }
-    XmlAttributeIterator& operator-=(difference_type n) noexcept {
-        index_ = static_cast<std::int32_t>(index_ - n);
-        return *this;
-    }
-    friend XmlAttributeIterator operator+(XmlAttributeIterator it, difference_type n) noexcept {
-        return it += n;
-    }
-    friend XmlAttributeIterator operator+(difference_type n, XmlAttributeIterator it) noexcept {
-        return it += n;
-    }
-    friend XmlAttributeIterator operator-(XmlAttributeIterator it, difference_type n) noexcept {
-        return it -= n;
-    }
-    ///@}
-    /// The distance between two iterators of one node.
-    friend difference_type operator-(const XmlAttributeIterator& a,
-                                     const XmlAttributeIterator& b) noexcept {
-        return static_cast<difference_type>(a.index_) - b.index_;
-    }
-    /// Iterators of one node compare by index.
-    friend bool operator==(const XmlAttributeIterator& a, const XmlAttributeIterator& b) noexcept {
-        return a.index_ == b.index_;
-    }
-    /// Iterators of one node order by index.
-    friend auto operator<=>(const XmlAttributeIterator& a, const XmlAttributeIterator& b) noexcept {
-        return a.index_ <=> b.index_;
-    }
 
 private:
     Ref<const IXmlNode> node_;
-    std::int32_t index_ = 0;
 };
 
 /// The attributes of a node as a range (IXmlNode::Attributes). The view
