@@ -35,7 +35,6 @@ import subprocess
 import sys
 import tempfile
 import xml.etree.ElementTree as ET
-import xml.parsers.expat
 
 VERSION = "1.2.0"
 THRESHOLD_PERCENT = 95
@@ -181,38 +180,37 @@ def code_page_is_utf8(ruzxml):
         os.unlink(f.name)
 
 
-def names_in(data):
-    """The element, attribute, instruction and DOCTYPE names of a
-    well-formed document, and whether it starts with an XML declaration."""
-    names = set()
-    parser = xml.parsers.expat.ParserCreate()
-    parser.StartElementHandler = lambda name, attributes: names.update([name, *attributes])
-    parser.ProcessingInstructionHandler = lambda target, data: names.add(target)
-    parser.StartDoctypeDeclHandler = lambda name, *rest: names.add(name)
-    try:
-        parser.Parse(data, True)
-    except xml.parsers.expat.ExpatError:
-        pass  # what was read so far is what there is to go by
-    return names
+def markup_name_chars(text):
+    """The characters beyond ASCII in the names of a document's markup: what
+    its tags hold outside quoted values, and its instructions' targets."""
+    text = re.sub(r"<!--.*?-->|<!\[CDATA\[.*?\]\]>", "", text, flags=re.S)
+    found = set()
+    for target in re.findall(r"<\?([^\s?]+)", text):
+        found.update(target)
+    for tag in re.findall(r"<[^?!][^>]*>", text):
+        found.update(re.sub(r"\"[^\"]*\"|'[^']*'", "", tag))
+    return {c for c in found if ord(c) >= 0x80}
 
 
 def lacks_names(test):
-    """Whether a single-byte code page loses characters of the test's names:
-    read without a declaration, every byte beyond ASCII is a character of its
-    own; with one, characters beyond the code page become "?"."""
+    """Whether a single-byte code page loses characters of the test's names.
+    A strict load checks a document without a declaration as UTF-8 whatever
+    the code page; one with a declaration is converted, and characters that
+    the code page lacks become "?"."""
     with open(test.path, "rb") as f:
         data = f.read()
-    declared = DECLARATION.match(data) is not None
-    for name in names_in(data):
-        for c in name:
-            if ord(c) < 0x80:
-                continue
-            if not declared:
-                return True
-            try:
-                c.encode(SINGLE_BYTE_CODEC)
-            except UnicodeEncodeError:
-                return True
+    if DECLARATION.match(data) is None:
+        return False
+    declared = DECLARED_ENCODING.match(data)
+    try:
+        text = data.decode(declared.group(2).decode("ascii") if declared else "utf-8")
+    except (LookupError, UnicodeDecodeError):
+        return False
+    for c in markup_name_chars(text):
+        try:
+            c.encode(SINGLE_BYTE_CODEC)
+        except UnicodeEncodeError:
+            return True
     return False
 
 
