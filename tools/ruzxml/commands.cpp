@@ -26,8 +26,8 @@ std::string_view OutputName(const Argument& file) {
 
 // The flags are set before the load because the parser decides while
 // reading which whitespace to keep and what to reject; for writing,
-// KeepWhitespace also selects the unindented layout. Standard input is read whole first and then loaded as a file is:
-// the load looks at the size of what it reads to recognise the binary form.
+// KeepWhitespace also selects the unindented layout. Standard input is read whole first and then
+// loaded as a file is: the load looks at the size of what it reads to recognise the binary form.
 ruz::Ref<ruz::IXmlDocument> Load(const Argument& file, const Arguments& arguments) {
     ruz::Ref<ruz::IXmlDocument> document = ruz::NewXmlDocument();
     document->SetKeepWhitespace(arguments.keepWhitespace);
