@@ -23,10 +23,9 @@ public:
     void Read() {
         RequireBlank();
         strict_.ReadName();
-        const bool blank = strict_.SkipBlanks();
-        if (!source_.AtEnd() && (source_.Cur() == 'S' || source_.Cur() == 'P')) {
-            if (!blank)
-                FailBlank();
+        // A name cannot follow the name without a blank: it would be part
+        // of it.
+        if (strict_.SkipBlanks() && strict_.CanStartName()) {
             ReadExternalId();
             strict_.SkipBlanks();
         }

@@ -98,6 +98,8 @@ void TXmlStrictReader::CheckName(std::string_view name) const {
     bool first = true;
     while (!points.AtEnd()) {
         const char32_t c = points.Next();
+        if (c == kNotUtf8)
+            FailChar(c);
         if (!(first ? IsXmlNameStartChar(c) : IsXmlNameChar(c)))
             source_.Fail("Invalid character in the name \"%s\" at [%d:%d]", name);
         first = false;
