@@ -144,18 +144,36 @@ TEST(ParserStrict, RejectsWhatIsNotWellFormed) {
         {R"(<!DOCTYPE a system "x"><a/>)",
          R"("SYSTEM" or "PUBLIC" expected in the DOCTYPE declaration at [1:19])", kLoaded},
         {R"(<!DOCTYPE a PUBLIC "{x}" "y"><a/>)",
-         R"(Character "{" is not allowed in a public identifier at [1:24])", kLoaded},
+         R"(Character "{" is not allowed in a public identifier at [1:25])", kLoaded},
         {"<!DOCTYPE a SYSTEM x><a/>",
          "Quoted literal expected in the DOCTYPE declaration at [1:20]", kLoaded},
         {"<!DOCTYPE a [<!FOO>]><a/>",
          "Markup declaration expected in the internal subset at [1:19]", kLoaded},
         {"<!DOCTYPE a [x]><a/>", "Markup declaration expected in the internal subset at [1:14]",
          kLoaded},
-        {"<!DOCTYPE a [<!ELEMENT a <b>>]><a/>",
-         R"(Character "<" is not allowed in a markup declaration at [1:28])", kLoaded},
+        {"<!DOCTYPE a [<!ELEMENT a <b>>]><a/>", "Invalid ELEMENT declaration at [1:26]", kLoaded},
         {"<!DOCTYPE a [<?xml version='1.0'?>]><a/>",
          "XML declaration is only allowed at the start of the input at [1:19]", kLoaded},
         {"<!DOCTYPE a [<!-- -- -->]><a/>", R"(Comment must not contain "--" at [1:25])", kLoaded},
+        // Markup declarations by their productions.
+        {"<!DOCTYPE a [<!ELEMENT a (b|c,d)>]><a/>", "Invalid ELEMENT declaration at [1:30]",
+         kLoaded},
+        {"<!DOCTYPE a [<!ELEMENT a (#PCDATA|b)>]><a/>", "Invalid ELEMENT declaration at [1:37]",
+         kLoaded},
+        {"<!DOCTYPE a [<!ELEMENT a (b, c ?)>]><a/>", "Invalid ELEMENT declaration at [1:32]",
+         kLoaded},
+        {"<!DOCTYPE a [<!ATTLIST a b WORD #IMPLIED>]><a/>",
+         "Invalid ATTLIST declaration at [1:32]", kLoaded},
+        {"<!DOCTYPE a [<!ATTLIST a b CDATA '<'>]><a/>", "Invalid ATTLIST declaration at [1:37]",
+         kLoaded},
+        {R"(<!DOCTYPE a [<!ENTITY e "%pe;">]><a/>)", "Invalid ENTITY declaration at [1:31]",
+         kLoaded},
+        {R"(<!DOCTYPE a [<!ENTITY e "&#0;">]><a/>)", "Invalid ENTITY declaration at [1:31]",
+         kLoaded},
+        {R"(<!DOCTYPE a [<!ENTITY % e SYSTEM "x" NDATA n>]><a/>)",
+         "Invalid ENTITY declaration at [1:38]", kLoaded},
+        {"<!DOCTYPE a [<!NOTATION n>]><a/>",
+         "Whitespace expected in the DOCTYPE declaration at [1:26]", kLoaded},
         {"<!DOCTYPE a [", R"(">" expected at [1:13])", R"(">" expected at [1:13])"},
         {R"(<!DOCTYPE a SYSTEM "x)", R"(">" expected at [1:21])", R"(">" expected at [1:21])"},
         // The lenient faults keep their messages.
@@ -210,6 +228,12 @@ TEST(ParserStrict, LoadsWellFormedDocumentsAsTheLenientParserDoes) {
         // A ">" inside a literal, a comment or an instruction of the internal
         // subset does not end it.
         {"<!DOCTYPE a [<!ENTITY e 'v>'> %pe; <!-- > --><?pi >?>]><a/>", "a()", false},
+        {"<!DOCTYPE a [<!ELEMENT a ((b|c)*,d?)+><!ELEMENT b (#PCDATA|c)*><!ELEMENT c (#PCDATA)>"
+         "<!ELEMENT d EMPTY><!ELEMENT e ( b , c? ) ><!ATTLIST a><!ATTLIST a x (v|w) 'v'\n"
+         "y NOTATION (n) #IMPLIED z CDATA #FIXED \"&amp;&#65;\" i ID #REQUIRED t NMTOKENS '1 2'>"
+         "<!ENTITY % p \"x\"><!ENTITY u SYSTEM \"u\" NDATA n><!NOTATION n PUBLIC \"n\">"
+         "<!NOTATION m SYSTEM 'm'>%p;]><a/>",
+         "a()", false},
     };
     for (const AcceptedCase& c : cases) {
         SCOPED_TRACE(std::string(c.input));
@@ -223,6 +247,13 @@ TEST(ParserStrict, LoadsWellFormedDocumentsAsTheLenientParserDoes) {
         else
             EXPECT_NE(lenient, c.picture);
     }
+}
+
+// Groups of a content model wait on a stack of the reader's own.
+TEST(ParserStrict, AContentModelNestedAMillionDeep) {
+    constexpr std::size_t kDepth = 1000000;
+    const std::string model = std::string(kDepth, '(') + "b" + std::string(kDepth, ')');
+    EXPECT_EQ(Picture(LoadStrictXml("<!DOCTYPE a [<!ELEMENT a " + model + ">]><a/>")), "a()");
 }
 
 TEST(ParserStrict, KeptWhitespaceIsTheLenientOne) {

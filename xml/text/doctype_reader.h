@@ -11,9 +11,10 @@ namespace ruz {
 
 /// With Cur right after "<!DOCTYPE": the name, an optional external ID
 /// (SYSTEM "literal" or PUBLIC "public ID" "literal") and an optional
-/// internal subset, whose markup declarations are skipped by their form
-/// (literals, comments and instructions understood); Cur ends after the
-/// closing ">".
+/// internal subset: markup declarations by their productions (without a
+/// parameter-entity reference inside one), comments, instructions and
+/// references to parameter entities between them. Cur ends after the closing
+/// ">".
 void ReadDoctype(TXmlSource& source, TXmlStrictReader& strict);
 
 } // namespace ruz

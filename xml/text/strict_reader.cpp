@@ -82,20 +82,29 @@ bool TXmlStrictReader::CanStartName() const noexcept {
 }
 
 std::string_view TXmlStrictReader::ReadName() {
-    if (!CanStartName())
+    return ReadNameChars(false);
+}
+
+std::string_view TXmlStrictReader::ReadNameToken() {
+    return ReadNameChars(true);
+}
+
+std::string_view TXmlStrictReader::ReadNameChars(bool token) {
+    const bool canStart = token ? !source_.AtEnd() && MayContinueName(source_.Cur()) : CanStartName();
+    if (!canStart)
         source_.Fail("Name must start with letter or \"_\" at [%d:%d]");
     source_.BeginToken();
     do
         source_.AddChar(static_cast<char>(source_.Cur()));
     while (source_.NextChar() && MayContinueName(source_.Cur()));
     const std::string_view name = source_.EndToken();
-    CheckName(name);
+    CheckName(name, token);
     return name;
 }
 
-void TXmlStrictReader::CheckName(std::string_view name) const {
+void TXmlStrictReader::CheckName(std::string_view name, bool token) const {
     TXmlCodePoints points(name, PieceCodePage());
-    bool first = true;
+    bool first = !token;
     while (!points.AtEnd()) {
         const char32_t c = points.Next();
         if (c == kNotUtf8)

@@ -31,6 +31,8 @@ public:
     [[nodiscard]] bool CanStartName() const noexcept;
     /// A name by XML's rules; Cur ends on the first character after it.
     std::string_view ReadName();
+    /// A name token (Nmtoken): name characters, any of which may come first.
+    std::string_view ReadNameToken();
 
     /// Character data from Cur up to the next "<" or the end, references
     /// resolved as the lenient reader resolves them. At document level only
@@ -71,7 +73,8 @@ public:
 private:
     /// The code page of the characters read last.
     [[nodiscard]] std::uint16_t PieceCodePage() const noexcept;
-    void CheckName(std::string_view name) const;
+    std::string_view ReadNameChars(bool token);
+    void CheckName(std::string_view name, bool token) const;
     std::string_view ReadDocumentLevelText();
 
     TXmlSource& source_;
