@@ -21,11 +21,13 @@ which `ruzxml --help` lists) are shown apart.
 Fails when strict mode rejects fewer than 95% of the counted not-well-formed
 tests, when it rejects a counted well-formed one, or when a lenient verdict
 differs from the recorded ones (--lenient-verdicts; --record-lenient writes
-them anew). A well-formed test whose names hold characters that the
-program's code page cannot carry is failed by the code page, not by the
-parser: while ruzxml runs with a single-byte code page, such rejections are
-listed as waiting for a UTF-8 code page and do not fail the run. Exit code 0
-when all holds, 1 otherwise.
+them anew). A strict load checks a document without an XML declaration as
+UTF-8, whatever ruzxml's code page; one with a declaration is converted into
+that code page first. A well-formed test of the latter kind whose names hold
+characters that the code page cannot carry is failed by the code page, not
+by the parser: while ruzxml runs with a single-byte code page, such
+rejections are listed as waiting for a UTF-8 code page and do not fail the
+run. Exit code 0 when all holds, 1 otherwise.
 """
 import argparse
 import collections
@@ -314,6 +316,14 @@ def main():
     if caught * 100 < THRESHOLD_PERCENT * len(not_wf):
         problems.append("strict mode rejects %d of %d counted not-well-formed tests, under %d%%" %
                         (caught, len(not_wf), THRESHOLD_PERCENT))
+
+    lenient_wf = [t for t in counted if t.well_formed and lenient[t.path]]
+    if lenient_wf:
+        print("Counted well-formed tests that lenient mode rejects (%d, as recorded):" %
+              len(lenient_wf))
+        for t in lenient_wf:
+            print("  %s  %s: %s" % (t.id, relative(t, suite), lenient[t.path]))
+        print()
 
     if rejected_wf:
         print("Counted well-formed tests that strict mode rejects (%d):" % len(rejected_wf))
