@@ -130,8 +130,9 @@ private:
         if (publicId) {
             for (const char c : text)
                 if (!IsPublicIdChar(static_cast<unsigned char>(c)))
-                    source_.Fail("Character \"%s\" is not allowed in a public identifier at [%d:%d]",
-                                 std::string_view(&c, 1));
+                    source_.Fail(
+                        "Character \"%s\" is not allowed in a public identifier at [%d:%d]",
+                        std::string_view(&c, 1));
         }
     }
 

@@ -90,7 +90,8 @@ std::string_view TXmlStrictReader::ReadNameToken() {
 }
 
 std::string_view TXmlStrictReader::ReadNameChars(bool token) {
-    const bool canStart = token ? !source_.AtEnd() && MayContinueName(source_.Cur()) : CanStartName();
+    const bool canStart =
+        token ? !source_.AtEnd() && MayContinueName(source_.Cur()) : CanStartName();
     if (!canStart)
         source_.Fail("Name must start with letter or \"_\" at [%d:%d]");
     source_.BeginToken();
