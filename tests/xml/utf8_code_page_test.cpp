@@ -55,6 +55,14 @@ TEST(Utf8CodePage, MixedScriptsLoadReadAndSaveAsTheyWere) {
     EXPECT_EQ(Saved(LoadXml(bare)), expected);
 }
 
+TEST(Utf8CodePage, TheBinaryFormKeepsEveryCharacter) {
+    const ScopedCodePage utf8(65001);
+    Ref<IXmlDocument> doc = LoadXml(kMixed);
+    Ref<IXmlDocument> again = NewXmlDocument();
+    again->ReadBinaryFromString(doc->BinaryImage());
+    EXPECT_EQ(Saved(again), Saved(doc));
+}
+
 TEST(Utf8CodePage, ReferencesGiveUtf8AndWhatIsNotUtf8ReadsAsQuestionMarks) {
     const ScopedCodePage utf8(65001);
     const struct {
