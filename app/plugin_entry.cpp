@@ -4,6 +4,7 @@
 #include "app/suicide_orphan.h"
 #include "cube/demo_cube_main_code.h"
 #include "log/simple_logs.h"
+#include "runtime/codepage.h"
 #include "runtime/command_line.h"
 #include "runtime/console.h"
 #include "runtime/format.h"
@@ -97,6 +98,9 @@ void LogFailure(const FailureText& failure) noexcept {
 
 int RunPlugin(int argc, const char* const* argv) noexcept {
     try {
+        // Every byte the host reads (log lines, paths, the data packet) is
+        // in the code page it has always been in.
+        rt::UseAnsiProcessCodePage();
         rt::os::InitCommandLine(argc, argv);
         RunSequence();
         return 0;

@@ -1,6 +1,7 @@
 #include "cube/data_packet.h"
 
 #include "runtime/codepage.h"
+#include "runtime/utf8.h"
 
 #include <array>
 #include <charconv>
@@ -19,15 +20,18 @@ constexpr std::string_view kTail = "</ROWDATA></DATAPACKET>";
 // form, or an escape. The escaped characters are all ASCII and no UTF-8 form
 // of a non-ASCII character contains an ASCII byte, so escaping before the
 // conversion gives the same bytes as escaping after it.
+// With UTF-8 as the process code page every byte beyond ASCII is copied as
+// it is (the text is made well-formed first).
 struct ValueBytes {
     std::array<std::string_view, 256> of{};
     /// True for bytes copied as they are (ASCII that needs no escape).
     std::array<bool, 256> plain{};
 
-    ValueBytes() {
+    explicit ValueBytes(bool utf8) {
         for (int b = 0; b < 256; ++b) {
-            of[b] = rt::AnsiCharToUtf8(static_cast<unsigned char>(b));
-            plain[b] = b < 128;
+            plain[b] = b < 128 || utf8;
+            if (!plain[b])
+                of[b] = rt::AnsiCharToUtf8(static_cast<unsigned char>(b));
         }
         auto escape = [this](unsigned char b, std::string_view text) {
             of[b] = text;
@@ -47,21 +51,26 @@ struct ValueBytes {
     }
 };
 
+// The program sets its code page before its first packet.
 const ValueBytes& Bytes() {
-    static const ValueBytes bytes;
-    return bytes;
+    if (rt::ProcessCodePageIsUtf8()) {
+        static const ValueBytes utf8(true);
+        return utf8;
+    }
+    static const ValueBytes ansi(false);
+    return ansi;
 }
 
-bool IsNameStart(char16_t u) noexcept {
+bool IsNameStart(char32_t u) noexcept {
     return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_' ||
            (u >= 0xC0 && u <= 0xD6) || (u >= 0xD8 && u <= 0xF6) || (u >= 0xF8 && u <= 0x2FF) ||
            (u >= 0x370 && u <= 0x37D) || (u >= 0x37F && u <= 0x1FFF) || u == 0x200C ||
            u == 0x200D || (u >= 0x2070 && u <= 0x218F) || (u >= 0x2C00 && u <= 0x2FEF) ||
            (u >= 0x3001 && u <= 0xD7FF) || (u >= 0xF900 && u <= 0xFDCF) ||
-           (u >= 0xFDF0 && u <= 0xFFFD);
+           (u >= 0xFDF0 && u <= 0xFFFD) || (u >= 0x10000 && u <= 0xEFFFF);
 }
 
-bool IsNameChar(char16_t u) noexcept {
+bool IsNameChar(char32_t u) noexcept {
     return IsNameStart(u) || u == '-' || u == '.' || (u >= '0' && u <= '9') || u == 0xB7 ||
            (u >= 0x300 && u <= 0x36F) || u == 0x203F || u == 0x2040;
 }
@@ -92,7 +101,16 @@ std::string WrittenFieldName(std::string_view name) {
 bool IsWritableFieldName(std::string_view writtenName) noexcept {
     if (writtenName.empty())
         return false;
-    const auto& table = *rt::SingleByteTable(rt::ProcessCodePage);
+    if (rt::ProcessCodePageIsUtf8()) {
+        for (std::size_t i = 0; i < writtenName.size();) {
+            const rt::Utf8Char c = rt::DecodeUtf8(writtenName, i);
+            if (c.length == 0 || (i == 0 ? !IsNameStart(c.code) : !IsNameChar(c.code)))
+                return false;
+            i += c.length;
+        }
+        return true;
+    }
+    const auto& table = *rt::SingleByteTable(rt::ProcessCodePage());
     for (std::size_t i = 0; i < writtenName.size(); ++i) {
         char16_t u = table[static_cast<unsigned char>(writtenName[i])];
         if (i == 0 ? !IsNameStart(u) : !IsNameChar(u))
@@ -178,6 +196,11 @@ void TDataPacketBuilder::Finish() {
 }
 
 void TDataPacketBuilder::AppendEscaped(std::string_view text) {
+    std::string wellFormed;
+    if (rt::ProcessCodePageIsUtf8() && rt::FindIllFormedUtf8(text) != text.size()) {
+        wellFormed = rt::AnsiToUtf8(text);
+        text = wellFormed;
+    }
     const ValueBytes& bytes = Bytes();
     std::size_t run = 0; // start of the current run of plain bytes
     for (std::size_t i = 0; i < text.size(); ++i) {

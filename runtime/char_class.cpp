@@ -1,100 +1,92 @@
 // Letter classes and case mappings of the process code page, as the
 // platform classifies its characters: on Windows the system's own classes
-// (IsCharAlphaA and its kin), elsewhere fixed tables of Windows-1252. Fixed
-// tables rather than the C locale: the locale is process-wide state and
-// differs between machines.
+// (IsCharAlphaA and its kin) when the process code page is the system's
+// single-byte one, elsewhere the generated tables of each code page (Unicode's
+// letters and digits). Tables rather than the C locale: the locale is
+// process-wide state and differs between machines.
 #include "runtime/codepage.h"
+#include "runtime/codepage_tables.h"
 #include "runtime/os_codepage.h"
 
 #include <array>
+#include <mutex>
 
 namespace rt {
 namespace {
 
-constexpr std::uint8_t kAlpha = 1;
-constexpr std::uint8_t kDigit = 2;
+using detail::kSingleByteCodePages;
+using detail::SingleByteCodePage;
 
-constexpr std::array<std::uint8_t, 256> MakeClasses() {
-    std::array<std::uint8_t, 256> t{};
-    for (int c = 'A'; c <= 'Z'; ++c)
-        t[c] = kAlpha;
-    for (int c = 'a'; c <= 'z'; ++c)
-        t[c] = kAlpha;
-    for (int c = '0'; c <= '9'; ++c)
-        t[c] = kDigit;
-    for (int c : {0x83, 0x88, 0x8A, 0x8C, 0x8E, 0x9A, 0x9C, 0x9E, 0x9F, 0xAA, 0xB5, 0xBA})
-        t[c] = kAlpha;
-    for (int c = 0xC0; c <= 0xFF; ++c)
-        if (c != 0xD7 && c != 0xF7)
-            t[c] = kAlpha;
-    // Superscript two, three and one count as digits, not as letters.
-    t[0xB2] = t[0xB3] = t[0xB9] = kDigit;
-    return t;
+bool InSet(const std::array<std::uint8_t, 32>& set, unsigned char c) noexcept {
+    return (set[c / 8] >> (c % 8)) & 1;
 }
 
-constexpr std::array<std::uint8_t, 256> MakeLower() {
-    std::array<std::uint8_t, 256> t{};
-    for (int c = 0; c < 256; ++c)
-        t[c] = static_cast<std::uint8_t>(c);
-    for (int c = 'A'; c <= 'Z'; ++c)
-        t[c] = static_cast<std::uint8_t>(c + 32);
-    t[0x8A] = 0x9A; // S caron
-    t[0x8C] = 0x9C; // OE
-    t[0x8E] = 0x9E; // Z caron
-    t[0x9F] = 0xFF; // Y diaeresis
-    for (int c = 0xC0; c <= 0xDE; ++c)
-        if (c != 0xD7)
-            t[c] = static_cast<std::uint8_t>(c + 32);
-    return t;
-}
-
-constexpr std::array<std::uint8_t, 256> MakeUpper() {
-    std::array<std::uint8_t, 256> lower = MakeLower();
-    std::array<std::uint8_t, 256> t{};
-    for (int c = 0; c < 256; ++c)
-        t[c] = static_cast<std::uint8_t>(c);
-    for (int c = 0; c < 256; ++c)
-        if (lower[c] != c)
-            t[lower[c]] = static_cast<std::uint8_t>(c);
-    return t;
-}
-
-constexpr auto kClasses = MakeClasses();
-constexpr auto kLower = MakeLower();
-constexpr auto kUpper = MakeUpper();
-
-const os::CharTables* Platform() noexcept {
-    static const os::CharTables* const tables = os::PlatformCharTables();
+// The classes of one code page, laid out as the platform's are.
+os::CharTables MakeTables(const SingleByteCodePage* page) noexcept {
+    os::CharTables tables;
+    for (int c = 0; c < 256; ++c) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (!page) {
+            // UTF-8: any byte beyond ASCII is part of a character beyond it,
+            // a letter as far as names go; case is ASCII's alone.
+            const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80;
+            tables.alpha[c] = letter;
+            tables.alphaNumeric[c] = letter || (c >= '0' && c <= '9');
+        } else {
+            tables.alpha[c] = InSet(page->letters, byte);
+            tables.alphaNumeric[c] = tables.alpha[c] || InSet(page->digits, byte);
+        }
+        tables.lower[c] = tables.upper[c] = byte;
+        if (c >= 'A' && c <= 'Z')
+            tables.lower[c] = static_cast<unsigned char>(c + 32);
+        if (c >= 'a' && c <= 'z')
+            tables.upper[c] = static_cast<unsigned char>(c - 32);
+        if (page && c >= 0x80) {
+            tables.lower[c] = page->lowerHalf[c - 0x80];
+            tables.upper[c] = page->upperHalf[c - 0x80];
+        }
+    }
     return tables;
 }
 
-const std::array<unsigned char, 256>& LowerTable() noexcept {
-    const os::CharTables* platform = Platform();
-    return platform ? platform->lower : kLower;
+// The tables of the process code page as it stands: each code page's made
+// once, on first use.
+const os::CharTables& Tables() noexcept {
+    const std::uint16_t codePage = ProcessCodePage();
+    if (const os::CharTables* platform = os::PlatformCharTables())
+        return *platform;
+    static std::array<std::once_flag, kSingleByteCodePages.size() + 1> made;
+    static std::array<const os::CharTables*, kSingleByteCodePages.size() + 1> tables{};
+    std::size_t index = kSingleByteCodePages.size(); // UTF-8's slot
+    const SingleByteCodePage* page = nullptr;
+    for (std::size_t i = 0; i < kSingleByteCodePages.size(); ++i)
+        if (kSingleByteCodePages[i].codePage == codePage) {
+            index = i;
+            page = &kSingleByteCodePages[i];
+        }
+    std::call_once(made[index], [&] { tables[index] = new os::CharTables(MakeTables(page)); });
+    return *tables[index];
 }
 
 } // namespace
 
 bool IsCharAlpha(unsigned char c) noexcept {
-    const os::CharTables* platform = Platform();
-    return platform ? platform->alpha[c] : kClasses[c] == kAlpha;
+    return Tables().alpha[c];
 }
 bool IsCharAlphaNumeric(unsigned char c) noexcept {
-    const os::CharTables* platform = Platform();
-    return platform ? platform->alphaNumeric[c] : kClasses[c] != 0;
+    return Tables().alphaNumeric[c];
 }
 unsigned char CharLower(unsigned char c) noexcept {
-    return LowerTable()[c];
+    return Tables().lower[c];
 }
 unsigned char CharUpper(unsigned char c) noexcept {
-    const os::CharTables* platform = Platform();
-    return platform ? platform->upper[c] : kUpper[c];
+    return Tables().upper[c];
 }
 
 bool SameTextAnsi(std::string_view a, std::string_view b) noexcept {
     if (a.size() != b.size())
         return false;
-    const std::array<unsigned char, 256>& lower = LowerTable();
+    const std::array<unsigned char, 256>& lower = Tables().lower;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (lower[static_cast<unsigned char>(a[i])] != lower[static_cast<unsigned char>(b[i])])
             return false;

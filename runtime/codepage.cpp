@@ -7,10 +7,14 @@
 
 #include "runtime/codepage_tables.h"
 #include "runtime/format.h"
+#include "runtime/os_codepage.h"
 #include "runtime/utf8.h"
 #include "ruzAzuruz/exception.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
 
 namespace rt {
 namespace {
@@ -53,19 +57,17 @@ char ToByte(const SingleByteCodePage& page, char16_t unit) noexcept {
     return it != last && it->unit == unit ? static_cast<char>(it->byte) : '?';
 }
 
-// Tables derived from the generated ones once, on first use, so that buffer
-// conversions are a single index per byte.
-// Tables derived from the process code page, each made on first use: a
-// short run that meets only ASCII and UTF-8 (the program's own) pays for
-// none of the larger ones, which would cost it more page faults and time
-// than the rest of its work.
+// Tables derived from a single-byte process code page, each made on first
+// use for that code page: a short run that meets only ASCII and UTF-8 (the
+// program's own) pays for none of the larger ones, which would cost it more
+// page faults and time than the rest of its work. They are never freed:
+// text of the process may be converted up to its last moment.
 
 /// UTF-8 of each process-code-page byte: length, then up to 3 bytes.
 struct Utf8Tables {
     std::array<std::array<char, 4>, 256> utf8{};
 
-    Utf8Tables() {
-        const SingleByteCodePage& ansi = *FindSingleByte(ProcessCodePage);
+    explicit Utf8Tables(const SingleByteCodePage& ansi) {
         for (int b = 0; b < 256; ++b) {
             char16_t u = ansi.toWide[b];
             std::array<char, 4>& out = utf8[b];
@@ -87,8 +89,7 @@ struct Utf8Tables {
 struct UnitTable {
     std::array<char, 0x10000> ansiOfUnit;
 
-    UnitTable() {
-        const SingleByteCodePage& ansi = *FindSingleByte(ProcessCodePage);
+    explicit UnitTable(const SingleByteCodePage& ansi) {
         // What ToByte gives, built from the reverse map in one pass.
         ansiOfUnit.fill('?');
         for (std::size_t i = 0; i < ansi.upperCount; ++i)
@@ -104,8 +105,7 @@ struct PageMaps {
     std::array<std::array<char, 256>, kSingleByteCodePages.size()> toAnsi{};
     std::array<std::array<char, 256>, kSingleByteCodePages.size()> fromAnsi{};
 
-    PageMaps() {
-        const SingleByteCodePage& ansi = *FindSingleByte(ProcessCodePage);
+    explicit PageMaps(const SingleByteCodePage& ansi) {
         for (std::size_t p = 0; p < kSingleByteCodePages.size(); ++p) {
             const SingleByteCodePage& page = kSingleByteCodePages[p];
             for (int b = 0; b < 256; ++b) {
@@ -116,20 +116,35 @@ struct PageMaps {
     }
 };
 
+/// One table of type T per single-byte code page, made when first asked for.
+template <class T>
+const T& TableOf(const SingleByteCodePage& page) {
+    static std::array<std::once_flag, kSingleByteCodePages.size()> made;
+    static std::array<const T*, kSingleByteCodePages.size()> tables{};
+    const std::size_t index = IndexOf(page);
+    std::call_once(made[index], [&] { tables[index] = new T(page); });
+    return *tables[index];
+}
+
+// The single-byte process code page; callers of the tables below have
+// checked that it is one.
+const SingleByteCodePage& AnsiPage() noexcept {
+    return *FindSingleByte(ProcessCodePage());
+}
+
 const Utf8Tables& Utf8Of() {
-    static const Utf8Tables tables;
-    return tables;
+    return TableOf<Utf8Tables>(AnsiPage());
 }
 
 const UnitTable& Units() {
-    static const UnitTable table;
-    return table;
+    return TableOf<UnitTable>(AnsiPage());
 }
 
 const PageMaps& Maps() {
-    static const PageMaps maps;
-    return maps;
+    return TableOf<PageMaps>(AnsiPage());
 }
+
+std::atomic<std::uint16_t> gProcessCodePage{0};
 
 [[noreturn]] void RaiseUnknown(std::uint16_t codePage) {
     Raise<EConvertError>("Code page %d is not supported", {static_cast<int>(codePage)});
@@ -151,22 +166,33 @@ std::u16string Utf8ToWide(std::string_view text) {
     return out;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
+// The UTF-8 form of a code point up to U+10FFFF; returns its length.
+std::size_t EncodeUtf8(char32_t c, char* out) noexcept {
     if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        out[0] = static_cast<char>(c);
+        return 1;
     }
+    if (c < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (c >> 6));
+        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (c >> 12));
+        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (c >> 18));
+    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return 4;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    char bytes[4];
+    out.append(bytes, EncodeUtf8(c, bytes));
 }
 
 std::string WideToUtf8(std::u16string_view text) {
@@ -186,6 +212,28 @@ std::string WideToUtf8(std::u16string_view text) {
 }
 
 } // namespace
+
+std::uint16_t ProcessCodePage() noexcept {
+    std::uint16_t codePage = gProcessCodePage.load(std::memory_order_acquire);
+    if (codePage != 0)
+        return codePage;
+    // Two threads may both choose; they choose alike, and the first stays.
+    std::uint16_t unset = 0;
+    const std::uint16_t chosen = os::DefaultProcessCodePage();
+    return gProcessCodePage.compare_exchange_strong(unset, chosen, std::memory_order_acq_rel)
+               ? chosen
+               : unset;
+}
+
+void SetProcessCodePage(std::uint16_t codePage) {
+    if (!IsKnownCodePage(codePage))
+        RaiseUnknown(codePage);
+    gProcessCodePage.store(codePage, std::memory_order_release);
+}
+
+void UseAnsiProcessCodePage() {
+    SetProcessCodePage(os::AnsiProcessCodePage());
+}
 
 bool IsKnownCodePage(std::uint16_t codePage) noexcept {
     return codePage == CodePageUtf8 || FindSingleByte(codePage) != nullptr;
@@ -223,16 +271,28 @@ std::string WideToCodePage(std::uint16_t codePage, std::u16string_view text) {
 }
 
 std::u16string AnsiToWide(std::string_view text) {
-    return CodePageToWide(ProcessCodePage, text);
+    return CodePageToWide(ProcessCodePage(), text);
 }
 
 std::string WideToAnsi(std::u16string_view text) {
-    std::string out(text.size(), '\0');
+    std::string out(text.size() * (ProcessCodePageIsUtf8() ? 3 : 1), '\0');
     out.resize(WideToAnsiBuffer(text, out.data()));
     return out;
 }
 
 std::string AnsiToUtf8(std::string_view text) {
+    if (ProcessCodePageIsUtf8()) {
+        std::string out(text);
+        const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+        for (std::size_t at = FindIllFormedUtf8(text); at < text.size();) {
+            const std::size_t length = Utf8SequenceLength(bytes + at, bytes + text.size());
+            if (length == 0)
+                out[at++] = '?';
+            else
+                at += length;
+        }
+        return out;
+    }
     const Utf8Tables& tables = Utf8Of();
     std::string out;
     out.reserve(text.size());
@@ -243,19 +303,54 @@ std::string AnsiToUtf8(std::string_view text) {
     return out;
 }
 
+std::size_t CharToUtf8(char32_t code, char* out) noexcept {
+    return EncodeUtf8(code, out);
+}
+
+std::size_t CharToAnsi(char32_t code, char* out) noexcept {
+    if (code < 0x80) {
+        *out = static_cast<char>(code);
+        return 1;
+    }
+    const bool character = code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+    if (ProcessCodePageIsUtf8()) {
+        if (!character) {
+            *out = '?';
+            return 1;
+        }
+        return EncodeUtf8(code, out);
+    }
+    *out = character && code <= 0xFFFF ? Units().ansiOfUnit[code] : '?';
+    return 1;
+}
+
 const std::array<char16_t, 256>* SingleByteTable(std::uint16_t codePage) noexcept {
     const SingleByteCodePage* page = FindSingleByte(codePage);
     return page ? &page->toWide : nullptr;
 }
 
+const std::array<std::array<char, 4>, 256>* Utf8FormsOf(std::uint16_t codePage) noexcept {
+    const SingleByteCodePage* page = FindSingleByte(codePage);
+    return page ? &TableOf<Utf8Tables>(*page).utf8 : nullptr;
+}
+
 const std::array<char, 256>* CodePageToAnsiMap(std::uint16_t codePage) noexcept {
     const SingleByteCodePage* page = FindSingleByte(codePage);
-    return page ? &Maps().toAnsi[IndexOf(*page)] : nullptr;
+    return page && !ProcessCodePageIsUtf8() ? &Maps().toAnsi[IndexOf(*page)] : nullptr;
 }
 
 const std::array<char, 256>* AnsiToCodePageMap(std::uint16_t codePage) noexcept {
     const SingleByteCodePage* page = FindSingleByte(codePage);
-    return page ? &Maps().fromAnsi[IndexOf(*page)] : nullptr;
+    return page && !ProcessCodePageIsUtf8() ? &Maps().fromAnsi[IndexOf(*page)] : nullptr;
+}
+
+int ByteOfUnit(std::uint16_t codePage, char16_t unit) noexcept {
+    const SingleByteCodePage* page = FindSingleByte(codePage);
+    if (!page || IsSurrogate(unit))
+        return -1;
+    const char byte = ToByte(*page, unit);
+    // "?" is also what a missing character gives.
+    return byte != '?' || unit == u'?' ? static_cast<unsigned char>(byte) : -1;
 }
 
 char WideCharToAnsi(char16_t unit) noexcept {
@@ -267,6 +362,7 @@ const std::array<char, 0x10000>& AnsiOfUnits() noexcept {
 }
 
 std::size_t WideToAnsiBuffer(std::u16string_view units, char* out) noexcept {
+    const bool utf8 = ProcessCodePageIsUtf8();
     // ASCII is itself; the table is made for the first other unit only.
     const UnitTable* tables = nullptr;
     std::size_t written = 0;
@@ -276,11 +372,20 @@ std::size_t WideToAnsiBuffer(std::u16string_view units, char* out) noexcept {
             out[written++] = static_cast<char>(unit);
             continue;
         }
-        if (IsHighSurrogate(unit) && i + 1 < units.size() && IsLowSurrogate(units[i + 1]))
+        const bool pair =
+            IsHighSurrogate(unit) && i + 1 < units.size() && IsLowSurrogate(units[i + 1]);
+        if (utf8) {
+            char32_t code = IsSurrogate(unit) ? kReplacement : unit;
+            if (pair)
+                code = 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+            written += EncodeUtf8(code, out + written);
+        } else {
+            if (!tables)
+                tables = &Units();
+            out[written++] = tables->ansiOfUnit[unit];
+        }
+        if (pair)
             ++i;
-        if (!tables)
-            tables = &Units();
-        out[written++] = tables->ansiOfUnit[unit];
     }
     return written;
 }
@@ -292,6 +397,37 @@ std::string_view AnsiCharToUtf8(unsigned char c) noexcept {
 
 const std::array<std::array<char, 4>, 256>& AnsiUtf8Table() noexcept {
     return Utf8Of().utf8;
+}
+
+std::size_t Utf8SequenceLength(const unsigned char* p, const unsigned char* end) noexcept {
+    return DecodeUtf8(p, end).length;
+}
+
+std::size_t FindIllFormedUtf8(std::string_view text) noexcept {
+    const auto* const first = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = first + text.size();
+    const unsigned char* p = first;
+    while (p != end) {
+        // ASCII, most of any text, eight bytes at a time.
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            if (word & 0x8080808080808080u)
+                break;
+            p += 8;
+        }
+        if (p == end)
+            break;
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        const std::size_t length = DecodeUtf8(p, end).length;
+        if (length == 0)
+            break;
+        p += length;
+    }
+    return static_cast<std::size_t>(p - first);
 }
 
 } // namespace rt

@@ -24,6 +24,14 @@ struct SingleByteCodePage {
     std::uint16_t upperCount;
     /// Upper-half bytes sorted by unit, one entry per unit.
     std::array<ReverseEntry, 128> upper;
+    /// Bitsets by byte (bit b % 8 of element b / 8): the bytes that hold a
+    /// letter, and those that hold a digit, superscript digits included.
+    std::array<std::uint8_t, 32> letters;
+    std::array<std::uint8_t, 32> digits;
+    /// The lower- and upper-case byte of each byte from 0x80 up; a byte
+    /// whose partner is not in the page maps to itself.
+    std::array<std::uint8_t, 128> lowerHalf;
+    std::array<std::uint8_t, 128> upperHalf;
 };
 
 extern const std::array<SingleByteCodePage, 22> kSingleByteCodePages;

@@ -12,6 +12,15 @@
 
 namespace rt::os {
 
+/// The process code page when none was set: on Windows the system's ANSI
+/// code page when the run time knows it (UTF-8 included), else
+/// Windows-1252; on Linux UTF-8, the encoding of its file names and
+/// terminals.
+std::uint16_t DefaultProcessCodePage() noexcept;
+/// What UseAnsiProcessCodePage sets: the default on Windows, Windows-1252 on
+/// Linux.
+std::uint16_t AnsiProcessCodePage() noexcept;
+
 /// 8-bit text in `codePage` to UTF-16 by the platform's converter (Windows:
 /// MultiByteToWideChar; Linux: iconv). Nothing when the platform does not
 /// know the code page or refuses the text.
@@ -31,8 +40,8 @@ struct CharTables {
 };
 /// On Windows the tables of IsCharAlphaA, IsCharAlphaNumericA, CharLowerBuffA
 /// and CharUpperBuffA, made on first use, when the process code page is the
-/// ANSI code page they classify. Nothing otherwise, and nothing on Linux,
-/// where the run time's own tables of Windows-1252 stand in.
+/// single-byte ANSI code page they classify. Nothing otherwise, and nothing
+/// on Linux, where the run time's own tables of each code page stand in.
 const CharTables* PlatformCharTables() noexcept;
 
 } // namespace rt::os

@@ -12,8 +12,14 @@ undefined is one of two kinds:
 - 0xA0 to 0xFF: no character. It reads as U+FFFD (which ends as "?" in any
   single-byte code page) and is left out of the reverse index, so that no
   character is ever written as it.
-The undefined bytes of each page are reported on standard error. The output
-is committed; the build never runs Python.
+The undefined bytes of each page are reported on standard error.
+
+Each page also gets its letter classes, from the Unicode properties Python
+knows: the bytes that hold a letter, the bytes that hold a digit (the
+superscript digits included), and the lower- and upper-case byte of each byte
+of the upper half where the case partner is in the same page (a character
+whose partner is elsewhere, or more than one character, keeps its own byte).
+The output is committed; the build never runs Python.
 
 Usage: python3 tools/gen_codepages.py [output path]
        python3 tools/gen_codepages.py --check [committed path]
@@ -129,6 +135,45 @@ def check_against_codec(codec, units, holes, reverse):
         sys.exit(f"{codec}: U+FFFD has a byte")
 
 
+def letter_classes(codec, units, holes):
+    """Bitsets of the letters and digits, and the case maps of the upper
+    half."""
+    alpha, digit = [0] * 32, [0] * 32
+    lower, upper = list(range(128, 256)), list(range(128, 256))
+
+    def byte_of(text):
+        try:
+            encoded = text.encode(codec)
+        except UnicodeEncodeError:
+            return None
+        return encoded[0] if len(encoded) == 1 else None
+
+    for byte in range(256):
+        if byte in holes:
+            continue
+        ch = chr(units[byte])
+        if ch.isalpha():
+            alpha[byte // 8] |= 1 << (byte % 8)
+        elif ch.isdigit():
+            digit[byte // 8] |= 1 << (byte % 8)
+        if byte >= 128:
+            for table, text in ((lower, ch.lower()), (upper, ch.upper())):
+                partner = byte_of(text) if len(text) == 1 else None
+                if partner is not None:
+                    table[byte - 128] = partner
+    for byte in range(128):
+        ch = chr(byte)
+        if (ch.isalpha() != bool(alpha[byte // 8] >> (byte % 8) & 1) or
+                ch.isdigit() != bool(digit[byte // 8] >> (byte % 8) & 1)):
+            sys.exit(f"{codec}: ASCII byte {byte:#04x} classed wrongly")
+    return alpha, digit, lower, upper
+
+
+def hex_rows(values, per_row, width):
+    return [", ".join(f"0x{v:0{width}X}" for v in values[row:row + per_row]) + ","
+            for row in range(0, len(values), per_row)]
+
+
 def ranges(byte_set):
     """Sorted bytes as "0xA1 0xBF-0xDE ..."."""
     out, run = [], []
@@ -183,7 +228,13 @@ def generate():
         for row in range(0, len(reverse), 4):
             cells = ", ".join(f"{{0x{u:04X}, 0x{b:02X}}}" for u, b in reverse[row:row + 4])
             lines.append(f"         {cells},")
-        lines.append("     }}},")
+        lines.append("     }},")
+        alpha, digit, lower, upper = letter_classes(codec, units, holes)
+        for table, per_row in ((alpha, 16), (digit, 16), (lower, 16), (upper, 16)):
+            lines.append("     {{")
+            lines += [f"         {row}" for row in hex_rows(table, per_row, 2)]
+            lines.append("     }},")
+        lines[-1] = "     }}},"
     lines += ["}};", "// clang-format on", "", "} // namespace rt::detail", ""]
     return "\n".join(lines)
 

@@ -1,5 +1,7 @@
-// The library's free functions and its one setting.
+// The library's free functions and its settings.
 #include "ruzAzuruz/xml_library.h"
+
+#include "runtime/codepage.h"
 #include "xml/internal/node.h"
 
 #include <atomic>
@@ -18,6 +20,14 @@ Ref<IXmlNameTable> NewXmlNameTable() {
 
 Ref<IXmlDocument> NewXmlDocument(const Ref<IXmlNameTable>& table) {
     return TXmlDocument::Create(table ? &TableOf(*table) : nullptr);
+}
+
+std::uint16_t GetProcessCodePage() noexcept {
+    return rt::ProcessCodePage();
+}
+
+void SetProcessCodePage(std::uint16_t codePage) {
+    rt::SetProcessCodePage(codePage);
 }
 
 bool GetDefaultKeepWhitespace() noexcept {

@@ -61,7 +61,7 @@ void IXmlDocument::ReadFromString(std::string_view text) {
         LoadBinaryFromString(*this, text);
         return;
     }
-    TXmlSource source(text);
+    TXmlSource source(text, GetStrict());
     Parse(*this, source);
 }
 
@@ -89,7 +89,7 @@ void IXmlDocument::ReadFromStream(rt::TStream& stream) {
         byteOrderMark = ByteOrderMarkLength(head, std::min<std::size_t>(text.size(), 4));
         text.remove_prefix(byteOrderMark);
     }
-    TXmlSource source(text);
+    TXmlSource source(text, GetStrict());
     Parse(*this, source, byteOrderMark != 0);
 }
 

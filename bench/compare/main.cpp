@@ -3,7 +3,7 @@
 // standard error).
 //
 //   bench_compare FOLDER [--repetitions N] [--fresh N] [--document FILE]...
-//                 [--label TEXT] [--check]
+//                 [--label TEXT] [--code-page N] [--check]
 //
 // FOLDER holds the documents and manifest.tsv that gen_documents.py writes.
 // Every library first loads every document and must find the element and
@@ -11,15 +11,19 @@
 // 1) before anything is timed. --check stops after that. --repetitions sets
 // the warm samples, --fresh the first-load processes per library and
 // document (by default fewer for larger documents); --document limits the
-// run to the named documents.
+// run to the named documents. --code-page sets our library's code page
+// (65001, UTF-8, by default; 1252 reads the documents as Windows-1252 text,
+// converting them).
 //
-//   bench_compare --child INDEX FILE
+//   bench_compare --child INDEX FILE CODEPAGE
 //
 // is what the program starts for a first load: library INDEX loads FILE once
 // and prints the seconds.
 #include "library.h"
 #include "measure.h"
 #include "report.h"
+
+#include "ruzAzuruz/xml_library.h"
 
 #include <algorithm>
 #include <climits>
@@ -43,6 +47,7 @@ struct TOptions {
     int repetitions = 0; // 0: by document size
     int fresh = 0;
     bool checkOnly = false;
+    int codePage = 65001;
 };
 
 struct TManifestEntry {
@@ -54,7 +59,7 @@ struct TManifestEntry {
 [[noreturn]] void Usage(const std::string& problem) {
     std::cerr << "bench_compare: " << problem
               << "\nusage: bench_compare FOLDER [--repetitions N] [--fresh N] [--document FILE]... "
-                 "[--label TEXT] [--check]\n";
+                 "[--label TEXT] [--code-page N] [--check]\n";
     std::exit(2);
 }
 
@@ -87,6 +92,8 @@ TOptions ParseOptions(int argc, char** argv) {
             options.label = value();
         else if (arg == "--check")
             options.checkOnly = true;
+        else if (arg == "--code-page")
+            options.codePage = Positive(value());
         else if (arg.starts_with("--") || !options.folder.empty())
             Usage("unexpected argument " + arg);
         else
@@ -205,8 +212,9 @@ std::vector<TDocumentFigures> Prepare(const TOptions& options,
 }
 
 int RunChild(int argc, char** argv) {
-    if (argc != 4)
-        Usage("--child needs INDEX and FILE");
+    if (argc != 5)
+        Usage("--child needs INDEX, FILE and CODEPAGE");
+    ruz::SetProcessCodePage(static_cast<std::uint16_t>(Positive(argv[4])));
     std::vector<std::unique_ptr<TLibrary>> libraries = MakeLibraries();
     const std::size_t index = static_cast<std::size_t>(std::stoul(argv[2]));
     if (index >= libraries.size())
@@ -219,6 +227,7 @@ int Run(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--child")
         return RunChild(argc, argv);
     const TOptions options = ParseOptions(argc, argv);
+    ruz::SetProcessCodePage(static_cast<std::uint16_t>(options.codePage));
     // Warm loads are to find the heap at its working size, whichever library
     // ran before: no freed memory goes back to the system, and large blocks
     // come from the heap too (one mapped on its own is unmapped when freed,
@@ -240,7 +249,7 @@ int Run(int argc, char** argv) {
         return 0;
 
     TRunContext context;
-    context.label = options.label;
+    context.label = options.label + "; our code page " + std::to_string(options.codePage);
     context.machine = FirstLine("/proc/cpuinfo", "model name") + ", " +
                       std::to_string(std::thread::hardware_concurrency()) + " cores";
     context.loadBefore = LoadAverage();

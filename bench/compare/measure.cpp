@@ -1,6 +1,7 @@
 #include "measure.h"
 
 #include "runtime/child_process.h"
+#include "ruzAzuruz/xml_library.h"
 
 #include <algorithm>
 #include <chrono>
@@ -34,7 +35,8 @@ void Settle() {
 
 double FirstLoadInChild(const TRun& run, const std::string& program) {
     rt::TChildProcess child =
-        rt::TChildProcess::Start({program, "--child", std::to_string(run.index), run.inputPath});
+        rt::TChildProcess::Start({program, "--child", std::to_string(run.index), run.inputPath,
+                                  std::to_string(ruz::GetProcessCodePage())});
     const std::optional<int> code = child.WaitForExit(std::chrono::minutes(10));
     double seconds = 0;
     std::istringstream printed(child.StdOut());

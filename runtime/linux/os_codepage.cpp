@@ -2,6 +2,8 @@
 // code pages.
 #include "runtime/os_codepage.h"
 
+#include "runtime/codepage.h"
+
 #include <cerrno>
 #include <iconv.h>
 #include <vector>
@@ -72,6 +74,14 @@ std::optional<std::string> PlatformFromWide(std::uint16_t codePage, std::u16stri
     if (name.empty() || !Convert(name.c_str(), "UTF-16LE", bytes, out))
         return std::nullopt;
     return out;
+}
+
+std::uint16_t DefaultProcessCodePage() noexcept {
+    return CodePageUtf8;
+}
+
+std::uint16_t AnsiProcessCodePage() noexcept {
+    return 1252;
 }
 
 const CharTables* PlatformCharTables() noexcept {

@@ -23,7 +23,7 @@ std::vector<std::string>& TypedArguments() noexcept {
 // The ANSI code page is the process code page unless the system's is one the
 // run time has no table for; then its text goes through UTF-16.
 bool AnsiIsProcessCodePage() noexcept {
-    return ::GetACP() == ProcessCodePage;
+    return ::GetACP() == ProcessCodePage();
 }
 
 std::string SystemAnsiToProcess(std::string_view text) {

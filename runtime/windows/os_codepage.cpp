@@ -9,12 +9,16 @@
 
 namespace rt::os {
 
-std::uint16_t ChooseProcessCodePage() noexcept {
+std::uint16_t DefaultProcessCodePage() noexcept {
     // The tables are constant data, usable however early this runs.
     const UINT ansi = ::GetACP();
-    if (ansi <= 0xFFFF && SingleByteTable(static_cast<std::uint16_t>(ansi)) != nullptr)
+    if (ansi <= 0xFFFF && IsKnownCodePage(static_cast<std::uint16_t>(ansi)))
         return static_cast<std::uint16_t>(ansi);
     return 1252;
+}
+
+std::uint16_t AnsiProcessCodePage() noexcept {
+    return DefaultProcessCodePage();
 }
 
 std::optional<std::u16string> PlatformToWide(std::uint16_t codePage, std::string_view bytes) {
@@ -77,7 +81,8 @@ const CharTables* PlatformCharTables() noexcept {
     // One look-up per character afterwards, as with the run time's tables;
     // the system's classes are fixed for the life of the process.
     static const CharTables tables = MakeCharTables();
-    return ::GetACP() == ProcessCodePage ? &tables : nullptr;
+    const std::uint16_t process = ProcessCodePage();
+    return ::GetACP() == process && process != CodePageUtf8 ? &tables : nullptr;
 }
 
 } // namespace rt::os

@@ -1,6 +1,7 @@
 // Helpers shared by the test programs.
 #pragma once
 
+#include "runtime/codepage.h"
 #include "runtime/datetime.h"
 #include "ruzAzuruz/exception.h"
 
@@ -61,6 +62,21 @@ inline std::string BareName(const std::string& qualified) {
     auto colon = qualified.rfind(':');
     return colon == std::string::npos ? qualified : qualified.substr(colon + 1);
 }
+
+/// Sets the process code page for the life of the object, then puts back
+/// the one before (the suite runs in Windows-1252 unless a test says so).
+class ScopedCodePage {
+public:
+    explicit ScopedCodePage(std::uint16_t codePage) : before_(rt::ProcessCodePage()) {
+        rt::SetProcessCodePage(codePage);
+    }
+    ScopedCodePage(const ScopedCodePage&) = delete;
+    ScopedCodePage& operator=(const ScopedCodePage&) = delete;
+    ~ScopedCodePage() { rt::SetProcessCodePage(before_); }
+
+private:
+    std::uint16_t before_;
+};
 
 /// A fresh directory below the system's temporary folder, removed with
 /// everything in it when the object goes.

@@ -7,6 +7,7 @@
 // every further line is one row of cells, "-" for null, "i<decimal>" for an
 // integer and "s<bytes in hex>" for 8-bit text. Items are separated by blanks.
 #include "cube/cube_table.h"
+#include "runtime/codepage.h"
 #include "ruzAzuruz/exception.h"
 
 #include <fstream>
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
+        // The table's texts are the program's: Windows-1252.
+        rt::SetProcessCodePage(1252);
         std::ifstream in(argv[1], std::ios::binary);
         std::string line;
         if (!std::getline(in, line))

@@ -111,13 +111,32 @@ TEST_F(RuzxmlBinary, NonAsciiFileNamesAreTheNamesOnDisk) {
     EXPECT_TRUE(std::filesystem::exists(dir_.Path() / "na\xC3\xAFve.bin"));
     ExpectRun(Run({"check", "na\xC3\xAFve.bin"}), 0, "", "");
     ExpectRun(Run({"check", "th\xC3\xA9.xml"}), 1, "",
-              "th\xC3\xA9.xml: EFOpenError: Cannot open file \"" + Absolute("th\xE9.xml") +
+              "th\xC3\xA9.xml: EFOpenError: Cannot open file \"" + Absolute("th\xC3\xA9.xml") +
                   "\". No such file or directory\n");
     ExpectRun(Run({"get", "caf\xC3\xA9.xml", "root\\@a", "root\\@n\xC3\xA9"}), 1, "1\n",
               "caf\xC3\xA9.xml: root\\@n\xC3\xA9: not found\n");
     ExpectRun(Run({"format", "caf\xC3\xA9.xml", "-o", "d\xC3\xA9j\xC3\xA0/out.xml"}), 1, "",
               "d\xC3\xA9j\xC3\xA0/out.xml: EFCreateError: Cannot create file \"" +
-                  Absolute("d\xE9j\xE0/out.xml") + "\". " + NoSuchFolderText() + "\n");
+                  Absolute("d\xC3\xA9j\xC3\xA0/out.xml") + "\". " + NoSuchFolderText() + "\n");
+    // In Windows-1252 the library's messages hold the path in that code page.
+    ExpectRun(Run({"--code-page", "windows-1252", "check", "th\xC3\xA9.xml"}), 1, "",
+              "th\xC3\xA9.xml: EFOpenError: Cannot open file \"" + Absolute("th\xE9.xml") +
+                  "\". No such file or directory\n");
+}
+
+// With UTF-8 as the code page (the default on Linux) any name is a name: a
+// file named in Japanese is read, written and named in messages as it is.
+TEST_F(RuzxmlBinary, FileNamesBeyondAnySingleByteCodePage) {
+    VELA_LINUX_ONLY("file names in UTF-8");
+    const std::string name = "\xE6\x97\xA5\xE6\x9C\xAC.xml"; // 日本.xml
+    Write(name, "<r>\xE6\x97\xA5</r>");
+    ExpectRun(Run({"check", name}), 0, "", "");
+    ExpectRun(Run({"format", name, "-o", "\xF0\x9F\x98\x80.xml"}), 0, "", "");
+    EXPECT_EQ(Read("\xF0\x9F\x98\x80.xml"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<r>\xE6\x97\xA5</r>");
+    ExpectRun(Run({"check", "\xE6\x9C\xAC.xml"}), 1, "",
+              "\xE6\x9C\xAC.xml: EFOpenError: Cannot open file \"" + Absolute("\xE6\x9C\xAC.xml") +
+                  "\". No such file or directory\n");
 }
 
 // A name the process code page cannot carry (Cyrillic, in Windows-1252)

@@ -52,12 +52,18 @@ TEST_F(RuzxmlDump, KeepWhitespaceListsTheBlankTextsToo) {
 }
 
 TEST_F(RuzxmlDump, QuotedTextsEscapeSpecialAndNonAsciiBytes) {
-    // No declaration: the bytes are read raw, so every byte arrives as it is.
-    Write("doc.xml", std::string("<a t=\"&#9;&#13;&#10;\\&#1;&#31;&#127;~\">\xe9\xff</a>"));
-    ExpectRun(Run({"dump", "doc.xml"}), 0,
+    // No declaration: the bytes are read raw, so in a single-byte code page
+    // every byte arrives as it is; in UTF-8 a byte that is not UTF-8 is "?".
+    Write("doc.xml", std::string("<a t=\"&#9;&#13;&#10;\\&#1;&#31;&#127;~\">\xe9\xff\xc3\xa9</a>"));
+    ExpectRun(Run({"--code-page", "windows-1252", "dump", "doc.xml"}), 0,
               "element a\n"
               "  @t 256 \"\\t\\r\\n\\\\\\x01\\x1f\\x7f~\"\n"
-              "  text 256 \"\\xe9\\xff\"\n",
+              "  text 256 \"\\xe9\\xff\\xc3\\xa9\"\n",
+              "");
+    ExpectRun(Run({"dump", "--code-page", "UTF-8", "doc.xml"}), 0,
+              "element a\n"
+              "  @t 256 \"\\t\\r\\n\\\\\\x01\\x1f\\x7f~\"\n"
+              "  text 256 \"??\\xc3\\xa9\"\n",
               "");
 }
 

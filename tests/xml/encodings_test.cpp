@@ -186,20 +186,24 @@ TEST(Encodings, TheDeclarationChoosesTheEncoding) {
 }
 
 // The bytes a code page leaves undefined are no character: read, each is a
-// "?"; and a character a code page lacks is written as "?", never as one of
+// "?"; and a character a code page lacks is written as a character
+// reference in text ("?" in markup, which allows none), never as one of
 // those bytes. The last byte or character of each row is defined, for
 // contrast.
 TEST(Encodings, UndefinedBytesOfSingleByteEncodings) {
     const struct {
         std::string encoding, read, loaded, text, saved;
     } cases[] = {
-        {"ISO-8859-8", "\xC0\xBF\xDE\xFF\xAA", "????\xD7", "\xC0\xBF\xDE\xD7", "???\xAA"},
-        {"WINDOWS-1257", "\xA1\xA5\xA4", "??\xA4", "\xA1\xA5\xE4", "??\xE4"},
-        {"WINDOWS-1253", "\xAA\xD2\xFF\xA9", "???\xA9", "\xAA\xD2\xFF\xA9", "???\xA9"},
-        {"WINDOWS-1255", "\xCA\xD9\xFF\xA9", "???\xA9", "\xCA\xFF\xA9", "??\xA9"},
-        {"ISO-8859-3", "\xA5\xAE\xBE\xC3\xD0\xE3\xF0\xE9", "???????\xE9", "\xA5\xC3\xE9", "??\xE9"},
-        {"ISO-8859-6", "\xA1\xC0\xFF\xA4", "???\xA4", "\xA1\xA4", "?\xA4"},
-        {"ISO-8859-7", "\xAE\xD2\xFF\xA9", "???\xA9", "\xAE\xA9", "?\xA9"},
+        {"ISO-8859-8", "\xC0\xBF\xDE\xFF\xAA", "????\xD7", "\xC0\xBF\xDE\xD7",
+         "&#192;&#191;&#222;\xAA"},
+        {"WINDOWS-1257", "\xA1\xA5\xA4", "??\xA4", "\xA1\xA5\xE4", "&#161;&#165;\xE4"},
+        {"WINDOWS-1253", "\xAA\xD2\xFF\xA9", "???\xA9", "\xAA\xD2\xFF\xA9",
+         "&#170;&#210;&#255;\xA9"},
+        {"WINDOWS-1255", "\xCA\xD9\xFF\xA9", "???\xA9", "\xCA\xFF\xA9", "&#202;&#255;\xA9"},
+        {"ISO-8859-3", "\xA5\xAE\xBE\xC3\xD0\xE3\xF0\xE9", "???????\xE9", "\xA5\xC3\xE9",
+         "&#165;&#195;\xE9"},
+        {"ISO-8859-6", "\xA1\xC0\xFF\xA4", "???\xA4", "\xA1\xA4", "&#161;\xA4"},
+        {"ISO-8859-7", "\xAE\xD2\xFF\xA9", "???\xA9", "\xAE\xA9", "&#174;\xA9"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.encoding);
@@ -209,6 +213,14 @@ TEST(Encodings, UndefinedBytesOfSingleByteEncodings) {
         Ref<IXmlDocument> doc = NewXmlDocument();
         doc->InitDocument("", c.encoding, "r")->AddTextNode(c.text);
         EXPECT_EQ(Saved(doc), declaration + "\r\n<r>" + c.saved + "</r>");
+        // Read back, the references are the characters again.
+        EXPECT_EQ(LoadBytes(Saved(doc))->DocumentElement()->ReadText(), c.text);
+        doc->DocumentElement()->ClearChildren();
+        doc->DocumentElement()->AddCommentNode(c.text);
+        std::string markup = c.saved;
+        markup.erase(0, markup.rfind(';') + 1);
+        markup.insert(0, std::count(c.saved.begin(), c.saved.end(), ';'), '?');
+        EXPECT_EQ(Saved(doc), declaration + "\r\n<r><!--" + markup + "--></r>");
     }
 }
 

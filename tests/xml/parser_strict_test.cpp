@@ -70,7 +70,7 @@ TEST(ParserStrict, RejectsWhatIsNotWellFormed) {
         {"<?pi \x04?><a/>", "Character U+0004 is not allowed in XML at [1:9]", kLoaded},
         {"<a><![CDATA[\x05]]></a>", "Character U+0005 is not allowed in XML at [1:17]", kLoaded},
         {"<a>\xef\xbf\xbf</a>", "Character U+FFFF is not allowed in XML at [1:7]", kLoaded},
-        {"<a>caf\xe9</a>", "Byte sequence that is not UTF-8 at [1:8]", kLoaded},
+        {"<a>caf\xe9</a>", "Malformed UTF-8 at [1:8]", kLoaded},
         {"<a>&#0;</a>", "Reference to character U+0000 is not allowed in XML at [1:8]", kLoaded},
         {"<a>&#x1F;</a>", "Reference to character U+001F is not allowed in XML at [1:10]", kLoaded},
         {"<a>&#xD800;</a>", "Reference to character U+D800 is not allowed in XML at [1:12]",
@@ -127,7 +127,7 @@ TEST(ParserStrict, RejectsWhatIsNotWellFormed) {
          "Invalid character in the name \"\xc2\xb7"
          "a\" at [1:5]",
          "Invalid symbol in the name of the element"},
-        {"<a\xe9/>", "Byte sequence that is not UTF-8 at [1:4]", kLoaded},
+        {"<a\xe9/>", "Malformed UTF-8 at [1:4]", kLoaded},
         {"<-a/>", R"(Name must start with letter or "_" at [1:2])",
          R"(Name must start with letter or "_" at [1:2])"},
         // End tags.

@@ -14,6 +14,7 @@ namespace {
 
 using namespace ruz;
 using ruz::test::DefaultKeepWhitespaceScope;
+using ruz::test::kUtf8Declaration;
 using ruz::test::Saved;
 
 TEST(EscapeMarkup, ReplacesTheFourMarkupCharactersOnly) {
@@ -65,7 +66,11 @@ TEST(EscapeMarkup, FindsEachCharacterAtEveryOffset) {
                 root->AddTextNode(text);
                 const std::string expected = "<r a=\"" + escaped + "\">" + escaped + "</r>";
                 EXPECT_EQ(doc->MarkupText(), expected);
-                EXPECT_EQ(Saved(doc), rt::AnsiToUtf8(expected));
+                // Beyond ASCII, a save declares the UTF-8 it is written in.
+                const bool ascii = std::all_of(expected.begin(), expected.end(),
+                                               [](char c) { return (c & 0x80) == 0; });
+                EXPECT_EQ(Saved(doc),
+                          (ascii ? std::string() : kUtf8Declaration) + rt::AnsiToUtf8(expected));
             }
         }
     }
@@ -181,7 +186,8 @@ TEST_F(MarkupFixture, AttributesInStorageOrderEscapedBetweenDoubleQuotes) {
     a->WriteBoolAttr("b", true);
     a->WriteStringAttr("e", "");
     a->WriteStringAttr("s", "q\"<>&'\t\r\n");
-    const std::string expected = "<a s=\"q&quot;&lt;&gt;&amp;'\t\r\n\" i=\"-3\" "
+    // TAB, CR and LF as references: a reader makes a blank of each literal one.
+    const std::string expected = "<a s=\"q&quot;&lt;&gt;&amp;'&#9;&#13;&#10;\" i=\"-3\" "
                                  "f=\"1.00000000000000E-0001\" b=\"1\" e=\"\"/>";
     EXPECT_EQ(a->MarkupText(), "\r\n\t" + expected);
     doc->SetKeepWhitespace(true);

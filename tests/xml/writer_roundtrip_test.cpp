@@ -9,6 +9,7 @@
 namespace {
 
 using namespace ruz;
+using ruz::test::kUtf8Declaration;
 using ruz::test::Saved;
 
 Ref<IXmlDocument> Load(const std::string& text, bool keepWhitespace) {
@@ -75,7 +76,7 @@ TEST(WriterRoundTrip, TextReadAndWrittenAgainIsUnchanged) {
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<config>\r\n\t<a>x</a>\r\n</config>"},
         {false, "<!--c-->\r\n<r a=\"&lt;&amp;&quot;&gt;'\">\r\n\t<x/>\r\n\t<y>t&amp;</y>"
                 "<![CDATA[<>]]>\r\n</r>"},
-        {true, "<r a=\"1\" b=\"&lt;&amp;&quot;&gt;'\t\r\n\"><!--c--><x/><y>t&amp;</y>"
+        {true, "<r a=\"1\" b=\"&lt;&amp;&quot;&gt;'&#9;&#13;&#10;\"><!--c--><x/><y>t&amp;</y>"
                "<![CDATA[<>]]> kept \r\n</r>"},
         {true, "<?xml version=\"1.1\" encoding=\"windows-1251\"?><r>\x88\xA9</r>"},
     };
@@ -112,13 +113,20 @@ TEST(WriterRoundTrip, InstructionDataComesBackExactly) {
     }
 }
 
-// A loss the format accepts: text without a declared encoding reads raw.
-TEST(WriterRoundTrip, UndeclaredEncodingDoesNotComeBackAsItWas) {
+// Text without a declared encoding would read back byte for byte: beyond
+// ASCII, a save declares the UTF-8 it writes, and the text comes back as it
+// was. ASCII alone is written as it always was.
+TEST(WriterRoundTrip, UndeclaredTextBeyondAsciiComesBackAsItWas) {
     Ref<IXmlDocument> raw = NewXmlDocument();
     raw->AddElement("r")->AddTextNode("\xE9");
     const std::string text = Saved(raw);
-    EXPECT_EQ(text, "\r\n<r>\xC3\xA9</r>");
-    EXPECT_EQ(Load(text, false)->DocumentElement()->ReadText(), "\xC3\xA9");
+    EXPECT_EQ(text, kUtf8Declaration + "\r\n<r>\xC3\xA9</r>");
+    Ref<IXmlDocument> again = Load(text, false);
+    EXPECT_EQ(again->DocumentElement()->ReadText(), "\xE9");
+    EXPECT_EQ(again->ChildList()->ItemCount(), 2); // the declaration, read like any other
+    raw->DocumentElement()->ClearChildren();
+    raw->DocumentElement()->AddTextNode("y");
+    EXPECT_EQ(Saved(raw), "\r\n<r>y</r>");
 }
 
 TEST(WriterRoundTrip, AMillionLevels) {

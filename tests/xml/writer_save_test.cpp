@@ -15,6 +15,7 @@
 namespace {
 
 using namespace ruz;
+using ruz::test::kUtf8Declaration;
 using ruz::test::Saved;
 using ruz::test::TRecordingStream;
 using vela::test::ReadFileBytes;
@@ -94,19 +95,16 @@ TEST(WriteToStream, NodesLongerThanTheBufferComeOutLikeShortOnes) {
 }
 
 // The text inside is process-code-page text: the euro sign, the copyright
-// sign and e-acute; what each character becomes shows the output encoding.
+// sign and e-acute; what each character becomes shows the output encoding
+// (a character reference where it lacks the character).
 TEST(WriteToStream, TheDeclaredEncodingConvertsTheWholeOutput) {
     const struct {
         std::string encoding, bytes;
     } cases[] = {
-        {"UTF-8", "\xE2\x82\xAC\xC2\xA9\xC3\xA9"},
-        {"utf-8", "\xE2\x82\xAC\xC2\xA9\xC3\xA9"},
-        {"WINDOWS-1251", "\x88\xA9?"},
-        {"windows-1251", "\x88\xA9?"},
-        {"WINDOWS-1252", "\x80\xA9\xE9"},
-        {"ISO-8859-1", "?\xA9\xE9"},
-        {"ISO-8859-15", "\xA4\xA9\xE9"},
-        {"KOI8-R", "?\xBF?"},
+        {"UTF-8", "\xE2\x82\xAC\xC2\xA9\xC3\xA9"}, {"utf-8", "\xE2\x82\xAC\xC2\xA9\xC3\xA9"},
+        {"WINDOWS-1251", "\x88\xA9&#233;"},        {"windows-1251", "\x88\xA9&#233;"},
+        {"WINDOWS-1252", "\x80\xA9\xE9"},          {"ISO-8859-1", "&#8364;\xA9\xE9"},
+        {"ISO-8859-15", "\xA4\xA9\xE9"},           {"KOI8-R", "&#8364;\xBF&#233;"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.encoding);
@@ -123,7 +121,7 @@ TEST(WriteToStream, WithoutADeclaredEncodingTheOutputIsUtf8) {
     Ref<IXmlDocument> doc = NewXmlDocument();
     doc->SetKeepWhitespace(true);
     doc->AddElement("r")->AddTextNode("\x80");
-    EXPECT_EQ(Saved(doc), "<r>\xE2\x82\xAC</r>");
+    EXPECT_EQ(Saved(doc), kUtf8Declaration + "<r>\xE2\x82\xAC</r>");
 
     // A declaration with an empty encoding counts as none.
     Ref<IXmlElement> root = doc->InitDocument("", "", "r");

@@ -13,6 +13,10 @@
 
 namespace ruz::test {
 
+/// What a save writes first for a document without a declaration that holds
+/// a character beyond ASCII.
+inline const std::string kUtf8Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
 /// What WriteToStream puts into a fresh memory stream.
 inline std::string Saved(const Ref<IXmlDocument>& doc) {
     rt::TMemoryStream stream;

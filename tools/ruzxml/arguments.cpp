@@ -38,6 +38,13 @@ std::optional<std::string> EncodingOf(std::string_view name) {
     return std::nullopt;
 }
 
+// The code page of an encoding name, as the declaration's name is found;
+// nothing for a name outside the table.
+std::optional<std::uint16_t> CodePageOf(std::string_view name) {
+    const std::uint16_t codePage = ruz::CodePageOfEncoding(name);
+    return codePage != 0 ? std::optional<std::uint16_t>(codePage) : std::nullopt;
+}
+
 Arguments OnlyCommand(Command command) {
     Arguments arguments;
     arguments.command = command;
@@ -144,6 +151,15 @@ std::variant<Arguments, UsageError> ParseArguments(const std::vector<Argument>& 
             parsed.encoding = EncodingOf(name);
             if (!parsed.encoding)
                 return Usage("unknown encoding '" + name + "' (the encodings are listed below)");
+        } else if (arg == "--code-page") {
+            if (parsed.codePage)
+                return Usage("option --code-page given twice");
+            if (i + 1 == args.size())
+                return Usage("option --code-page needs an encoding name");
+            const std::string& name = args[++i].typed;
+            parsed.codePage = CodePageOf(name);
+            if (!parsed.codePage)
+                return Usage("unknown code page '" + name + "' (the encodings are listed below)");
         } else {
             return Usage("unknown option '" + arg + "'");
         }
@@ -153,6 +169,13 @@ std::variant<Arguments, UsageError> ParseArguments(const std::vector<Argument>& 
     if (std::optional<UsageError> error = CheckCombination(parsed, *commandName))
         return *std::move(error);
     return parsed;
+}
+
+std::optional<std::uint16_t> CodePageOption(const std::vector<std::string>& typed) {
+    for (std::size_t i = 0; i + 1 < typed.size() && typed[i] != "--"; ++i)
+        if (typed[i] == "--code-page")
+            return CodePageOf(typed[i + 1]);
+    return std::nullopt;
 }
 
 namespace {
@@ -202,6 +225,9 @@ std::string MakeUsageText() {
            "                             letter case); the XML declaration names it, and\n"
            "                             is added when the document has none\n"
            "  --wide                     binary: store names and texts as UTF-16\n"
+           "  --code-page NAME           hold names, texts and file names in the encoding\n"
+           "                             NAME (below); UTF-8 by default on Linux, the\n"
+           "                             system's ANSI code page on Windows\n"
            "  -h, --help                 show this help\n"
            "  --version                  show the version\n"
            "  --                         every later argument is a file name or a path\n"

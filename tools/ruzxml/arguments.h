@@ -2,6 +2,7 @@
 // options, or why it cannot be run.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,9 @@ struct Arguments {
     std::optional<Argument> output;
     /// --encoding NAME, as the library's table spells the name.
     std::optional<std::string> encoding;
+    /// --code-page NAME: the process code page, set before the arguments
+    /// are read (CodePageOption).
+    std::optional<std::uint16_t> codePage;
     bool wide = false;
     bool keepWhitespace = false;
     /// check and format: reject text XML that is not well-formed by XML 1.0.
@@ -61,6 +65,11 @@ struct UsageError {
 /// met. The paths of get are checked here, with the library's own rules, so
 /// that one that is not valid stops the command before anything is read.
 std::variant<Arguments, UsageError> ParseArguments(const std::vector<Argument>& args);
+
+/// The code page --code-page names among the arguments as typed (before
+/// "--"), when it names one: the arguments themselves are read in it, so
+/// it is looked for first. A name that is not one is left to ParseArguments.
+std::optional<std::uint16_t> CodePageOption(const std::vector<std::string>& typed);
 
 /// The help text, ending with a line break.
 const std::string& UsageText();

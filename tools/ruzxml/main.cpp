@@ -2,6 +2,7 @@
 // the ruzAzuruz library. Exit code 0 on success, 1 when a file failed to load
 // or to be written or a path matched nothing, 2 for a command line that
 // cannot be run.
+#include "runtime/codepage.h"
 #include "runtime/command_line.h"
 #include "runtime/std_stream.h"
 #include "tools/ruzxml/arguments.h"
@@ -61,6 +62,13 @@ std::vector<ruzxml::Argument> ArgumentsAfterProgram() {
 }
 
 int Run(int argc, char** argv) {
+    // The arguments are taken into the code page they name, if they name
+    // one, so it is set before they are read.
+    std::vector<std::string> typed;
+    for (int i = 1; i < argc && argv[i] != nullptr; ++i)
+        typed.emplace_back(argv[i]);
+    if (const std::optional<std::uint16_t> codePage = ruzxml::CodePageOption(typed))
+        rt::SetProcessCodePage(*codePage);
     rt::os::InitCommandLine(argc, argv);
     auto parsed = ruzxml::ParseArguments(ArgumentsAfterProgram());
     if (const auto* error = std::get_if<ruzxml::UsageError>(&parsed)) {

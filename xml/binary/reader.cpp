@@ -36,6 +36,65 @@ bool IsContinuation(unsigned char byte) noexcept {
 // with); the caller then gives the empty string.
 // Decodes into `out`, which has room for as many characters as there are
 // bytes; the characters written, or -1 when the bytes are not UTF-8.
+// The same reading for a UTF-8 process code page: each character written
+// again in its shortest form, a surrogate pair of two three-byte forms as
+// one character, a lone surrogate as "?". Never longer than the bytes.
+std::ptrdiff_t Utf8ToUtf8(std::string_view bytes, char* out) noexcept {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    char* o = out;
+    char32_t high = 0; // a high surrogate waiting for its low half
+    auto put = [&](char32_t code) {
+        if (high != 0) {
+            if (code >= 0xDC00 && code <= 0xDFFF) {
+                o += rt::CharToUtf8(0x10000 + ((high - 0xD800) << 10) + (code - 0xDC00), o);
+                high = 0;
+                return;
+            }
+            *o++ = '?';
+            high = 0;
+        }
+        if (code >= 0xD800 && code <= 0xDBFF)
+            high = code;
+        else if ((code >= 0xDC00 && code <= 0xDFFF) || code > 0x10FFFF)
+            *o++ = '?';
+        else
+            o += rt::CharToUtf8(code, o);
+    };
+    while (p != end) {
+        const unsigned char b = *p;
+        std::size_t length;
+        char32_t code;
+        if (b < 0x80) {
+            length = 1;
+            code = b;
+        } else if ((b & 0xE0) == 0xC0) {
+            length = 2;
+            code = b & 0x1Fu;
+        } else if ((b & 0xF0) == 0xE0) {
+            length = 3;
+            code = b & 0x0Fu;
+        } else if ((b & 0xF8) == 0xF0) {
+            length = 4;
+            code = b & 0x07u;
+        } else {
+            return -1;
+        }
+        if (static_cast<std::size_t>(end - p) < length)
+            return -1;
+        for (std::size_t i = 1; i < length; ++i) {
+            if (!IsContinuation(p[i]))
+                return -1;
+            code = (code << 6) | (p[i] & 0x3Fu);
+        }
+        p += length;
+        put(code);
+    }
+    if (high != 0)
+        *o++ = '?';
+    return o - out;
+}
+
 std::ptrdiff_t Utf8ToAnsi(std::string_view bytes, char* out,
                           const std::array<char, 0x10000>& ansi) noexcept {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -163,6 +222,13 @@ std::string_view TBinXmlReader::ReadUtf8View() {
         return bytes;
     if (decoded_.size() < bytes.size())
         decoded_.resize(bytes.size());
+    if (rt::ProcessCodePageIsUtf8()) {
+        // Well-formed UTF-8 is the process's text as it stands.
+        if (rt::FindIllFormedUtf8(bytes) == bytes.size())
+            return bytes;
+        const std::ptrdiff_t n = Utf8ToUtf8(bytes, decoded_.data());
+        return {decoded_.data(), n < 0 ? 0 : static_cast<std::size_t>(n)};
+    }
     if (!ansi_)
         ansi_ = &rt::AnsiOfUnits();
     // The ASCII start is itself; decoding begins at the first other byte.

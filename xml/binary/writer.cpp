@@ -67,7 +67,9 @@ void TBinXmlWriter::WriteLength(std::size_t length) {
 }
 
 void TBinXmlWriter::WriteUtf8Str(std::string_view text) {
-    if (IsAscii(text)) {
+    // ASCII, and well-formed text of a UTF-8 process, is its own UTF-8.
+    if (IsAscii(text) ||
+        (rt::ProcessCodePageIsUtf8() && rt::FindIllFormedUtf8(text) == text.size())) {
         WriteLength(text.size());
         Write(text.data(), text.size());
         return;

@@ -21,6 +21,16 @@ inline constexpr std::array<std::string_view, 256> kMarkupEntity = [] {
     return entity;
 }();
 
+/// As kMarkupEntity, and TAB, LF and CR as character references: in an
+/// attribute value a reader turns them into blanks.
+inline constexpr std::array<std::string_view, 256> kAttributeEntity = [] {
+    std::array<std::string_view, 256> entity = kMarkupEntity;
+    entity['\t'] = "&#9;";
+    entity['\n'] = "&#10;";
+    entity['\r'] = "&#13;";
+    return entity;
+}();
+
 /// Whether any of the eight bytes is '"', '&', '<' or '>'. The four pair up
 /// by one bit each: '"' (0x22) and '&' (0x26) differ only in 0x04, '<'
 /// (0x3C) and '>' (0x3E) only in 0x02, so setting that bit leaves one byte
@@ -32,6 +42,15 @@ inline bool HasSpecialByte(std::uint64_t word) noexcept {
     const std::uint64_t angle = (word | (kOnes * 0x02)) ^ (kOnes * 0x3E);
     auto hasZeroByte = [](std::uint64_t x) { return ((x - kOnes) & ~x & kHighBits) != 0; };
     return hasZeroByte(quoteOrAmp) || hasZeroByte(angle);
+}
+
+/// Whether any of the eight bytes is '"', '&', '<', '>', TAB, LF or CR.
+inline bool HasAttributeSpecialByte(std::uint64_t word) noexcept {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    auto hasZeroByte = [](std::uint64_t x) { return ((x - kOnes) & ~x & kHighBits) != 0; };
+    return HasSpecialByte(word) || hasZeroByte(word ^ (kOnes * 0x09)) ||
+           hasZeroByte(word ^ (kOnes * 0x0A)) || hasZeroByte(word ^ (kOnes * 0x0D));
 }
 
 } // namespace ruz

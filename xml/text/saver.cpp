@@ -2,48 +2,64 @@
 #include "xml/text/saver.h"
 
 #include "runtime/format.h"
+#include "runtime/utf8.h"
 #include "ruzAzuruz/exception.h"
 #include "xml/text/byte_words.h"
 #include "xml/text/markup_chars.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace ruz {
 
-// What each byte of the process code page becomes in UTF-8, plain and
-// escaped, as one word: the bytes from the lowest up, the length in the top
-// byte. A character is stored as the whole word, which writes a few spare
-// bytes that the next character overwrites; the last character of a piece,
-// which may have no room for them, is stored by its bytes alone.
+// What each byte of a single-byte process code page becomes in UTF-8, plain
+// and escaped (as text and as an attribute value), as one word: the bytes
+// from the lowest up, the length in the top byte. A character is stored as
+// the whole word, which writes a few spare bytes that the next character
+// overwrites; the last character of a piece, which may have no room for
+// them, is stored by its bytes alone.
 struct TUtf8Words {
-    std::array<std::uint32_t, 256> plain;   // up to three bytes
-    std::array<std::uint64_t, 256> escaped; // up to six: an entity or the character
+    std::array<std::uint32_t, 256> plain;     // up to three bytes
+    std::array<std::uint64_t, 256> escaped;   // up to six: an entity or the character
+    std::array<std::uint64_t, 256> attribute; // as escaped, TAB, LF and CR as references
 
-    static const TUtf8Words& Get();
+    explicit TUtf8Words(const std::array<std::array<char, 4>, 256>& utf8);
+    /// The words of the process code page, made once per code page.
+    static const TUtf8Words& Current();
 };
 
-const TUtf8Words& TUtf8Words::Get() {
-    static const TUtf8Words words = [] {
-        TUtf8Words made{};
-        const std::array<std::array<char, 4>, 256>& utf8 = rt::AnsiUtf8Table();
-        for (std::size_t c = 0; c < 256; ++c) {
-            const std::string_view utf8Form(utf8[c].data() + 1,
-                                            static_cast<unsigned char>(utf8[c][0]));
-            const std::string_view entity = kMarkupEntity[c];
-            const std::string_view escapedForm = entity.empty() ? utf8Form : entity;
-            std::uint32_t word = static_cast<std::uint32_t>(utf8Form.size()) << 24;
-            for (std::size_t i = 0; i < utf8Form.size(); ++i)
-                word |= std::uint32_t{static_cast<unsigned char>(utf8Form[i])} << (8 * i);
-            made.plain[c] = word;
-            std::uint64_t wide = std::uint64_t{escapedForm.size()} << 56;
-            for (std::size_t i = 0; i < escapedForm.size(); ++i)
-                wide |= std::uint64_t{static_cast<unsigned char>(escapedForm[i])} << (8 * i);
-            made.escaped[c] = wide;
-        }
-        return made;
-    }();
-    return words;
+TUtf8Words::TUtf8Words(const std::array<std::array<char, 4>, 256>& utf8) {
+    auto wordOf = [](std::string_view form) {
+        std::uint64_t word = std::uint64_t{form.size()} << 56;
+        for (std::size_t i = 0; i < form.size(); ++i)
+            word |= std::uint64_t{static_cast<unsigned char>(form[i])} << (8 * i);
+        return word;
+    };
+    for (std::size_t c = 0; c < 256; ++c) {
+        const std::string_view utf8Form(utf8[c].data() + 1, static_cast<unsigned char>(utf8[c][0]));
+        const std::uint64_t plainWord = wordOf(utf8Form);
+        plain[c] = static_cast<std::uint32_t>(plainWord) |
+                   (static_cast<std::uint32_t>(utf8Form.size()) << 24);
+        escaped[c] = kMarkupEntity[c].empty() ? plainWord : wordOf(kMarkupEntity[c]);
+        attribute[c] = kAttributeEntity[c].empty() ? plainWord : wordOf(kAttributeEntity[c]);
+    }
+}
+
+const TUtf8Words& TUtf8Words::Current() {
+    static std::mutex guard;
+    static std::vector<std::pair<std::uint16_t, const TUtf8Words*>> made;
+    const std::uint16_t codePage = rt::ProcessCodePage();
+    const std::lock_guard<std::mutex> lock(guard);
+    for (const auto& [page, words] : made)
+        if (page == codePage)
+            return *words;
+    // Kept for the life of the process, like the run time's tables.
+    made.emplace_back(codePage, new TUtf8Words(*rt::Utf8FormsOf(codePage)));
+    return *made.back().second;
 }
 
 namespace {
@@ -97,8 +113,8 @@ bool IsAsciiWord(std::uint32_t word) noexcept {
 } // namespace
 
 TXmlSaver::TXmlSaver(std::size_t bufferSize, std::uint8_t* outside)
-    : words_(&TUtf8Words::Get()), buffer_(outside), size_(std::max<std::size_t>(bufferSize, 3)),
-      free_(size_) {
+    : utf8In_(rt::ProcessCodePageIsUtf8()), words_(utf8In_ ? nullptr : &TUtf8Words::Current()),
+      buffer_(outside), size_(std::max<std::size_t>(bufferSize, 3)), free_(size_) {
     // Smaller than one character's worst case, no piece would ever fit.
     if (!buffer_) {
         ownBuffer_ = std::make_unique<std::uint8_t[]>(size_);
@@ -109,28 +125,115 @@ TXmlSaver::TXmlSaver(std::size_t bufferSize, std::uint8_t* outside)
 TXmlSaver::~TXmlSaver() = default;
 
 void TXmlSaver::SetOutputCodePage(std::uint16_t codePage) {
-    if (codePage == rt::CodePageUtf8) {
-        singleByte_ = nullptr;
-    } else {
-        singleByte_ = rt::AnsiToCodePageMap(codePage);
-        if (!singleByte_)
-            rt::Raise<rt::EConvertError>("Code page %d is not supported", {codePage});
-    }
+    if (codePage != rt::CodePageUtf8 && !rt::SingleByteTable(codePage))
+        rt::Raise<rt::EConvertError>("Code page %d is not supported", {codePage});
     codePage_ = codePage;
+    singleByte_ =
+        utf8In_ || codePage == rt::CodePageUtf8 ? nullptr : rt::AnsiToCodePageMap(codePage);
+    // A character of a single-byte code page that the output lacks is a
+    // reference of up to eight bytes ("&#65533;"); from UTF-8 a reference
+    // takes at most four bytes per byte of the character, an entity six.
+    maxEscaped_ = codePage == rt::CodePageUtf8 || utf8In_ ? 6 : 8;
+}
+
+std::size_t TXmlSaver::PieceLength(std::string_view text, std::size_t perByte) const noexcept {
+    std::size_t length = std::min(text.size(), free_ / perByte);
+    // A UTF-8 sequence stays whole: the piece ends before its first byte.
+    if (utf8In_ && length < text.size()) {
+        std::size_t back = length;
+        while (back > 0 && length - back < 3 &&
+               (static_cast<unsigned char>(text[back]) & 0xC0) == 0x80)
+            --back;
+        if ((static_cast<unsigned char>(text[back]) & 0xC0) != 0x80)
+            length = back;
+    }
+    return length;
 }
 
 void TXmlSaver::PutLongChars(const char* chars, std::size_t count) {
     Flush();
-    const std::size_t piece = size_ / 3;
+    std::string_view text(chars, count);
     // Each full piece goes into a freshly flushed buffer, so it fits.
-    while (count > piece) {
-        Convert(chars, piece);
-        Flush();
-        chars += piece;
-        count -= piece;
+    while (!text.empty()) {
+        std::size_t piece = PieceLength(text, kMaxCharBytes);
+        if (piece == 0)
+            piece = std::min<std::size_t>(text.size(), 1); // a buffer too small for a sequence
+        Convert(text.data(), piece);
+        text.remove_prefix(piece);
+        if (!text.empty())
+            Flush();
     }
-    if (count > 0)
-        Convert(chars, count);
+}
+
+void TXmlSaver::PutText(std::string_view text, TXmlTextKind kind) {
+    if (kind == TXmlTextKind::Markup) {
+        PutChars(text.data(), text.size());
+        return;
+    }
+    while (!text.empty()) {
+        std::size_t piece = PieceLength(text, maxEscaped_);
+        if (piece == 0 && position_ > 0) {
+            Flush();
+            piece = PieceLength(text, maxEscaped_);
+        }
+        if (piece == 0) {
+            // A buffer smaller than one escaped character: converted aside,
+            // then handed on a byte at a time.
+            std::uint8_t aside[64];
+            std::size_t length = 1;
+            if (utf8In_)
+                length = std::max<std::size_t>(
+                    rt::Utf8SequenceLength(reinterpret_cast<const unsigned char*>(text.data()),
+                                           reinterpret_cast<const unsigned char*>(text.data()) +
+                                               text.size()),
+                    1);
+            const std::uint8_t* const end = ConvertEscapedAt(aside, text.substr(0, length), kind);
+            for (const std::uint8_t* b = aside; b != end; ++b) {
+                if (free_ == 0)
+                    Flush();
+                buffer_[position_++] = *b;
+                --free_;
+            }
+            text.remove_prefix(length);
+            continue;
+        }
+        std::uint8_t* const out = buffer_ + position_;
+        Commit(ConvertEscapedAt(out, text.substr(0, piece), kind));
+        text.remove_prefix(piece);
+    }
+}
+
+void TXmlSaver::PutWideText(std::u16string_view units, TXmlTextKind kind) {
+    // Rare (only values made as UTF-16 come this way): a few characters at a
+    // time through a buffer of their own.
+    constexpr std::size_t kUnits = 32;
+    std::uint8_t aside[kUnits * 10 + 16];
+    while (!units.empty()) {
+        std::size_t count = std::min(units.size(), kUnits);
+        // A surrogate pair stays whole.
+        if (count < units.size() && units[count - 1] >= 0xD800 && units[count - 1] <= 0xDBFF)
+            --count;
+        std::uint8_t* out = aside;
+        for (std::size_t i = 0; i < count; ++i) {
+            char32_t code = units[i];
+            if (code >= 0xD800 && code <= 0xDBFF && i + 1 < units.size() &&
+                units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+                code = 0x10000 + ((code - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+                ++i;
+            }
+            out = PutCharAt(out, code, kind);
+        }
+        for (const std::uint8_t* b = aside; b != out;) {
+            if (free_ == 0)
+                Flush();
+            const std::size_t n = std::min(free_, static_cast<std::size_t>(out - b));
+            std::memcpy(buffer_ + position_, b, n);
+            position_ += n;
+            free_ -= n;
+            b += n;
+        }
+        units.remove_prefix(count);
+    }
 }
 
 void TXmlSaver::Convert(const char* chars, std::size_t count) noexcept {
@@ -141,9 +244,135 @@ void TXmlSaver::Convert(const char* chars, std::size_t count) noexcept {
     free_ -= produced;
 }
 
+std::uint8_t* TXmlSaver::PutCharAt(std::uint8_t* out, char32_t code,
+                                   TXmlTextKind kind) const noexcept {
+    if (code < 0x80) {
+        const std::string_view entity = kind == TXmlTextKind::Markup      ? std::string_view()
+                                        : kind == TXmlTextKind::Attribute ? kAttributeEntity[code]
+                                                                          : kMarkupEntity[code];
+        if (entity.empty()) {
+            *out++ = static_cast<std::uint8_t>(code);
+        } else {
+            std::memcpy(out, entity.data(), entity.size());
+            out += entity.size();
+        }
+        return out;
+    }
+    const bool character = code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+    if (codePage_ == rt::CodePageUtf8) {
+        if (!character) {
+            *out++ = '?';
+            return out;
+        }
+        char bytes[4];
+        const std::size_t length = rt::CharToUtf8(code, bytes);
+        std::memcpy(out, bytes, length);
+        return out + length;
+    }
+    const int byte =
+        character && code <= 0xFFFF ? rt::ByteOfUnit(codePage_, static_cast<char16_t>(code)) : -1;
+    if (byte >= 0) {
+        *out++ = static_cast<std::uint8_t>(byte);
+        return out;
+    }
+    // A reference where markup allows one, and only when this library reads
+    // it back as the same character: in a single-byte process code page a
+    // number below 256 is the byte of that value.
+    const bool readsBack =
+        character &&
+        (utf8In_ || code >= 256 || (*rt::SingleByteTable(rt::ProcessCodePage()))[code] == code);
+    if (kind == TXmlTextKind::Markup || !readsBack) {
+        *out++ = '?';
+        return out;
+    }
+    char digits[8];
+    const auto written =
+        std::to_chars(digits, digits + sizeof digits, static_cast<std::uint32_t>(code));
+    *out++ = '&';
+    *out++ = '#';
+    std::memcpy(out, digits, static_cast<std::size_t>(written.ptr - digits));
+    out += written.ptr - digits;
+    *out++ = ';';
+    return out;
+}
+
+std::uint8_t* TXmlSaver::ConvertEachAt(std::uint8_t* out, std::string_view text,
+                                       TXmlTextKind kind) const noexcept {
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = in + text.size();
+    if (utf8In_) {
+        while (in != end) {
+            const rt::Utf8Char c = rt::DecodeUtf8(in, end);
+            if (c.length == 0) {
+                *out++ = '?';
+                ++in;
+                continue;
+            }
+            out = PutCharAt(out, c.code, kind);
+            in += c.length;
+        }
+        return out;
+    }
+    const std::array<char16_t, 256>& units = *rt::SingleByteTable(rt::ProcessCodePage());
+    for (; in != end; ++in)
+        out = PutCharAt(out, units[*in], kind);
+    return out;
+}
+
+namespace {
+
+// UTF-8 copied as it is, each byte that is not part of a well-formed
+// sequence as "?"; `escape` is null (markup) or the entities of the kind.
+std::uint8_t* CopyUtf8At(std::uint8_t* out, const unsigned char* in, const unsigned char* end,
+                         const std::array<std::string_view, 256>* escape) noexcept {
+    while (in != end) {
+        // Eight bytes of ASCII with nothing to escape go as one word.
+        while (end - in >= 8) {
+            const std::uint64_t word = LoadWord(in);
+            if ((word & kHighBits) != 0 ||
+                (escape && (escape == &kAttributeEntity ? HasAttributeSpecialByte(word)
+                                                        : HasSpecialByte(word))))
+                break;
+            std::memcpy(out, &word, sizeof word);
+            in += 8;
+            out += 8;
+        }
+        if (in == end)
+            break;
+        if (*in < 0x80) {
+            const std::string_view entity = escape ? (*escape)[*in] : std::string_view();
+            if (entity.empty()) {
+                *out++ = *in;
+            } else {
+                std::memcpy(out, entity.data(), entity.size());
+                out += entity.size();
+            }
+            ++in;
+            continue;
+        }
+        const std::size_t length = rt::Utf8SequenceLength(in, end);
+        if (length == 0) {
+            *out++ = '?';
+            ++in;
+            continue;
+        }
+        std::memcpy(out, in, length);
+        out += length;
+        in += length;
+    }
+    return out;
+}
+
+} // namespace
+
 std::uint8_t* TXmlSaver::ConvertAt(std::uint8_t* out, std::string_view text) const noexcept {
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* const end = in + text.size();
+    if (utf8In_) {
+        if (codePage_ == rt::CodePageUtf8)
+            return CopyUtf8At(out, in, end, nullptr);
+        return ConvertEachAt(out, text, TXmlTextKind::Markup);
+    }
     if (singleByte_) {
         const std::array<char, 256>& map = *singleByte_;
         for (; in != end; ++in)
@@ -170,30 +399,26 @@ std::uint8_t* TXmlSaver::ConvertAt(std::uint8_t* out, std::string_view text) con
     return PutTail(out, in, end, table);
 }
 
-std::uint8_t* TXmlSaver::ConvertEscapedAt(std::uint8_t* out, std::string_view text) const noexcept {
+std::uint8_t* TXmlSaver::ConvertEscapedAt(std::uint8_t* out, std::string_view text,
+                                          TXmlTextKind kind) const noexcept {
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* const end = in + text.size();
-    if (singleByte_) {
-        const std::array<char, 256>& map = *singleByte_;
-        for (; in != end; ++in) {
-            const std::string_view entity = kMarkupEntity[*in];
-            if (entity.empty()) {
-                *out++ = static_cast<std::uint8_t>(map[*in]);
-                continue;
-            }
-            for (const char c : entity)
-                *out++ = static_cast<std::uint8_t>(map[static_cast<unsigned char>(c)]);
-        }
-        return out;
-    }
-    const std::array<std::uint64_t, 256>& table = words_->escaped;
+    const bool attribute = kind == TXmlTextKind::Attribute;
+    if (utf8In_ && codePage_ == rt::CodePageUtf8)
+        return CopyUtf8At(out, in, end, attribute ? &kAttributeEntity : &kMarkupEntity);
+    if (utf8In_ || singleByte_)
+        return ConvertEachAt(out, text, kind);
+    const std::array<std::uint64_t, 256>& table = attribute ? words_->attribute : words_->escaped;
+    auto special = [attribute](std::uint64_t word) {
+        return attribute ? HasAttributeSpecialByte(word) : HasSpecialByte(word);
+    };
     for (;;) {
         // Eight bytes that are ASCII and none of the four go as one word;
         // the byte that stops it is converted or escaped alone. With eight
         // characters left there is room for 48 bytes.
         while (end - in >= 8) {
             const std::uint64_t word = LoadWord(in);
-            if ((word & kHighBits) != 0 || HasSpecialByte(word))
+            if ((word & kHighBits) != 0 || special(word))
                 break;
             std::memcpy(out, &word, sizeof word);
             in += 8;
@@ -202,8 +427,8 @@ std::uint8_t* TXmlSaver::ConvertEscapedAt(std::uint8_t* out, std::string_view te
         if (in == end)
             return out;
         // Four to seven clean bytes at the end at once.
-        if (std::uint8_t* const done = CopyShortRun(in, end, out, [](std::uint32_t word) {
-                return IsAsciiWord(word) && !HasSpecialByte(word);
+        if (std::uint8_t* const done = CopyShortRun(in, end, out, [&special](std::uint32_t word) {
+                return IsAsciiWord(word) && !special(word);
             }))
             return done;
         // The next eight characters, or the rest, one at a time: there is

@@ -2,9 +2,16 @@
 //
 // A saver takes 8-bit text of the process code page in pieces and converts
 // each piece straight into a byte buffer of a size fixed at creation, in the
-// output code page. Every process-code-page character needs at most three
-// bytes in any output code page, so a piece of at most a third of the free
-// space always fits; longer text is cut into such pieces.
+// output code page. Every process-code-page byte needs at most three bytes in
+// any output code page, so a piece of at most a third of the free space
+// always fits; longer text is cut into such pieces (never inside a UTF-8
+// sequence).
+//
+// Text and attribute values are escaped as they are converted: the four
+// characters markup reserves become entities, TAB, LF and CR in attribute
+// values character references (a reader would make blanks of them), and a
+// character the output code page lacks a character reference, where markup
+// itself (names, comments, instructions, CDATA) can only have "?".
 #pragma once
 
 #include "runtime/codepage.h"
@@ -19,6 +26,13 @@
 namespace ruz {
 
 struct TUtf8Words;
+
+/// What a piece of text is, which decides how it is escaped.
+enum class TXmlTextKind : std::uint8_t {
+    Markup,    // as it is; a character the output lacks is "?"
+    Text,      // '"', '&', '<' and '>' as entities, a missing character as a reference
+    Attribute, // as Text, and TAB, LF and CR as references
+};
 
 class TXmlSaver {
 public:
@@ -40,9 +54,9 @@ public:
     /// Hands the buffered bytes to the destination and empties the buffer.
     virtual void Flush() = 0;
 
-    /// Converts `count` characters into the buffer, flushing first when they
-    /// might not fit, and in pieces of a third of the buffer when they are
-    /// more than that.
+    /// Converts `count` characters of markup into the buffer, flushing first
+    /// when they might not fit, and in pieces of a third of the buffer when
+    /// they are more than that.
     void PutChars(const char* chars, std::size_t count) {
         // Most pieces are a tag or a short text that fits as it is.
         if (count <= free_ / 3)
@@ -50,6 +64,11 @@ public:
         else
             PutLongChars(chars, count);
     }
+    /// Converts text of `kind`, escaped, in pieces that fit.
+    void PutText(std::string_view text, TXmlTextKind kind);
+    /// Converts UTF-16 text of `kind` straight to the output code page, so
+    /// that no character is lost on the way through the process code page.
+    void PutWideText(std::u16string_view units, TXmlTextKind kind);
 
     // ---- Writing in place ------------------------------------------------
     // A writer that knows the most bytes a run of pieces can take asks for
@@ -58,10 +77,11 @@ public:
     // bytes beyond its end, within its own worst case, so the room asked for
     // must be the sum of the worst cases.
 
-    /// Characters of the process code page take at most this many bytes.
+    /// A byte of the process code page takes at most this many bytes.
     static constexpr std::size_t kMaxCharBytes = 3;
-    /// Escaped, at most this many ("&quot;").
-    static constexpr std::size_t kMaxEscapedBytes = 6;
+    /// Escaped, at most this many per byte: 6 ("&quot;"), or 8 for a
+    /// character reference to a single-byte character ("&#65533;").
+    std::size_t MaxEscapedBytes() const noexcept { return maxEscaped_; }
 
     /// Where `bound` bytes may be written, flushing first when fewer are
     /// free; null when the buffer can never hold that many.
@@ -79,18 +99,18 @@ public:
         position_ += written;
         free_ -= written;
     }
-    /// An ASCII character of markup; returns the end of what it wrote.
-    std::uint8_t* PutMarkupAt(std::uint8_t* out, char c) const noexcept {
-        *out = singleByte_
-                   ? static_cast<std::uint8_t>((*singleByte_)[static_cast<unsigned char>(c)])
-                   : static_cast<std::uint8_t>(c);
+    /// An ASCII character of markup (ASCII is the same in every output code
+    /// page); returns the end of what it wrote.
+    static std::uint8_t* PutMarkupAt(std::uint8_t* out, char c) noexcept {
+        *out = static_cast<std::uint8_t>(c);
         return out + 1;
     }
-    /// `text` converted; at most kMaxCharBytes per character.
+    /// `text` converted as markup; at most kMaxCharBytes per byte.
     std::uint8_t* ConvertAt(std::uint8_t* out, std::string_view text) const noexcept;
-    /// `text` converted with '"', '&', '<' and '>' as their entities; at
-    /// most kMaxEscapedBytes per character.
-    std::uint8_t* ConvertEscapedAt(std::uint8_t* out, std::string_view text) const noexcept;
+    /// `text` converted and escaped as `kind` (Text or Attribute); at most
+    /// MaxEscapedBytes per byte.
+    std::uint8_t* ConvertEscapedAt(std::uint8_t* out, std::string_view text,
+                                   TXmlTextKind kind = TXmlTextKind::Text) const noexcept;
 
     std::size_t BufferSize() const noexcept { return size_; }
     std::size_t WritePosition() const noexcept { return position_; }
@@ -119,16 +139,27 @@ private:
     /// PutChars of text that might not fit: flushes first.
     void PutLongChars(const char* chars, std::size_t count);
     void Convert(const char* chars, std::size_t count) noexcept;
+    /// How much of `text` (at least one character) goes before the next
+    /// flush when each byte may take `perByte` bytes.
+    std::size_t PieceLength(std::string_view text, std::size_t perByte) const noexcept;
+    /// The general conversion, one character at a time: any process code
+    /// page into any output code page.
+    std::uint8_t* ConvertEachAt(std::uint8_t* out, std::string_view text,
+                                TXmlTextKind kind) const noexcept;
+    /// One character, escaped as `kind`.
+    std::uint8_t* PutCharAt(std::uint8_t* out, char32_t code, TXmlTextKind kind) const noexcept;
 
-    const TUtf8Words* words_; // the code page's UTF-8 forms
+    const bool utf8In_;       // the process code page is UTF-8
+    const TUtf8Words* words_; // the process code page's UTF-8 forms (single-byte in)
     std::unique_ptr<std::uint8_t[]> ownBuffer_;
     std::uint8_t* buffer_;
     std::size_t size_;
     std::size_t position_ = 0;
     std::size_t free_;
     std::uint16_t codePage_ = rt::CodePageUtf8;
-    // Process code page to output code page for single-byte output; null
-    // while the output is UTF-8.
+    std::size_t maxEscaped_ = 6;
+    // Process code page to output code page for single-byte output from a
+    // single-byte process code page; null otherwise.
     const std::array<char, 256>* singleByte_ = nullptr;
 };
 

@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -59,24 +61,14 @@ std::int64_t CountFeeds(const unsigned char* from, const unsigned char* to) noex
 // One past the last Unicode character.
 constexpr std::uint32_t kBeyondUnicode = 0x110000;
 
-// What a character reference's number stands for. 0 to 255 give the byte of
-// that value, whatever the code page: stored files rely on it. Above, the
-// number names a Unicode character; surrogates, numbers beyond Unicode and
-// characters beyond the 16-bit range (which no single-byte code page holds)
-// give "?".
-char CharOfNumber(std::uint32_t value) noexcept {
-    if (value < 256)
-        return static_cast<char>(value);
-    if (value > 0xFFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return '?';
-    return rt::WideCharToAnsi(static_cast<char16_t>(value));
-}
-
 // The character of the reference at `p` (its "&") when it is one of the five
 // entities or a number of a few digits and ends before `stop`; `p` then
-// moves past its ";". False for anything else, which the general reader
-// takes (and reports when it is wrong).
-bool ResolveCommonReference(const unsigned char*& p, const unsigned char* stop, char& c) noexcept {
+// moves past its ";" and `value` holds the entity's character or the number.
+// False for anything else, which the general reader takes (and reports when
+// it is wrong).
+bool ResolveCommonReference(const TXmlCharClasses& classes, const unsigned char*& p,
+                            const unsigned char* stop, std::uint32_t& value,
+                            bool& numeric) noexcept {
     const auto left = static_cast<std::size_t>(stop - p);
     auto is = [p, left](std::string_view form) {
         return left > form.size() && std::memcmp(p + 1, form.data(), form.size()) == 0;
@@ -86,13 +78,14 @@ bool ResolveCommonReference(const unsigned char*& p, const unsigned char* stop, 
         const std::uint8_t digitClass = hex ? TXmlCharClasses::kHex : TXmlCharClasses::kDecimal;
         const unsigned char* q = p + (hex ? 3 : 2);
         const unsigned char* const first = q;
-        std::uint32_t value = 0;
+        value = 0;
         // Six digits cannot overflow the value in either base.
-        while (q != stop && q - first < 6 && kXmlCharClasses.Is(*q, digitClass))
-            value = value * (hex ? 16 : 10) + kXmlCharClasses.digit[*q++];
+        while (q != stop && q - first < 6 && classes.Is(*q, digitClass))
+            value = value * (hex ? 16 : 10) + classes.digit[*q++];
         if (q == first || q == stop || *q != ';')
             return false;
-        c = CharOfNumber(std::min(value, kBeyondUnicode));
+        value = std::min(value, kBeyondUnicode);
+        numeric = true;
         p = q + 1;
         return true;
     }
@@ -104,12 +97,34 @@ bool ResolveCommonReference(const unsigned char*& p, const unsigned char* stop, 
         {"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"quot;", '"'}, {"apos;", '\''}};
     for (const Entity& entity : kEntities) {
         if (is(entity.form)) {
-            c = entity.c;
+            value = static_cast<unsigned char>(entity.c);
+            numeric = false;
             p += 1 + entity.form.size();
             return true;
         }
     }
     return false;
+}
+
+// The length of the start of a sequence that `count` bytes at `p` do not
+// complete but the next block may, or 0 when they are not such a start.
+std::size_t CutSequenceLength(const std::uint8_t* p, std::size_t count) noexcept {
+    const std::uint8_t lead = p[0];
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (length <= count || lead > 0xF4)
+        return 0;
+    for (std::size_t i = 1; i < count; ++i)
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+    return count;
+}
+
+// The continuation bytes of UTF-8 (10xxxxxx) in [from, to).
+std::int64_t CountContinuationBytes(const unsigned char* from, const unsigned char* to) noexcept {
+    std::int64_t count = 0;
+    for (; from != to; ++from)
+        count += (*from & 0xC0) == 0x80;
+    return count;
 }
 
 } // namespace
@@ -136,7 +151,19 @@ TXmlCharClasses::TXmlCharClasses() {
     }
 }
 
-const TXmlCharClasses kXmlCharClasses;
+const TXmlCharClasses& TXmlCharClasses::Current() {
+    // One slot per code page the run time knows; a handful at most are used.
+    static std::mutex guard;
+    static std::vector<std::pair<std::uint16_t, const TXmlCharClasses*>> made;
+    const std::uint16_t codePage = rt::ProcessCodePage();
+    const std::lock_guard<std::mutex> lock(guard);
+    for (const auto& [page, classes] : made)
+        if (page == codePage)
+            return *classes;
+    // Kept for the life of the process: sources of every load point at them.
+    made.emplace_back(codePage, new TXmlCharClasses());
+    return *made.back().second;
+}
 
 // ---- TXmlToken -----------------------------------------------------------------
 
@@ -161,28 +188,61 @@ void TXmlToken::Grow(std::size_t needed) {
 
 // ---- Reading characters -----------------------------------------------------------
 
-TXmlSource::TXmlSource(std::string_view bytes)
-    : input_(reinterpret_cast<const unsigned char*>(bytes.data())),
-      inputEnd_(input_ + bytes.size()) {
+TXmlSource::TXmlSource(std::string_view bytes, bool strict)
+    : original_(reinterpret_cast<const unsigned char*>(bytes.data())), input_(original_),
+      inputEnd_(input_ + bytes.size()), classes_(&TXmlCharClasses::Current()),
+      utf8Chars_(rt::ProcessCodePageIsUtf8()), strict_(strict), rawBase_(original_) {
     // Raw: the input is the buffer, taken all at once.
     block_ = next_ = input_;
     limit_ = input_ = inputEnd_;
+    if (utf8Chars_) {
+        // The characters are the input's own once it is known to be UTF-8.
+        const std::size_t bad = rt::FindIllFormedUtf8(bytes);
+        if (bad != bytes.size()) {
+            if (strict_) {
+                limit_ = block_ + bad;
+                malformedNext_ = true;
+            } else {
+                clean_ = std::make_unique_for_overwrite<unsigned char[]>(bytes.size());
+                std::memcpy(clean_.get(), original_, bytes.size());
+                CopyUtf8Block(clean_.get() + bad, bytes.size() - bad, true, clean_.get() + bad);
+                rawBase_ = block_ = next_ = clean_.get();
+                limit_ = rawBase_ + bytes.size();
+            }
+        }
+    }
     NextChar();
 }
 
 TXmlSource::~TXmlSource() = default;
 
 void TXmlSource::SetCodePage(std::uint16_t codePage) {
-    if (codePage_ == 0) {
+    if (direct_) {
+        // UTF-8 input of a UTF-8 process is read where it lies, as it was.
+        if (codePage == kUtf8CodePage && utf8Chars_) {
+            codePage_ = codePage;
+            return;
+        }
         // Conversion starts behind the current character: what is left of
-        // the raw input goes back to be read in blocks.
+        // the input goes back to be read in blocks.
         MoveBlockStart(next_);
-        input_ = next_;
+        input_ = original_ + (next_ - rawBase_);
         limit_ = next_;
-        chars_ = std::make_unique_for_overwrite<unsigned char[]>(kBlockSize);
+        direct_ = false;
+        malformedNext_ = false;
+        // A character of a single-byte code page takes up to three bytes
+        // of UTF-8.
+        chars_ = std::make_unique_for_overwrite<unsigned char[]>(kBlockSize * (utf8Chars_ ? 3 : 1));
     }
     codePage_ = codePage;
-    singleByteMap_ = codePage == kUtf8CodePage ? nullptr : rt::CodePageToAnsiMap(codePage);
+    singleByteMap_ = nullptr;
+    utf8Forms_ = nullptr;
+    if (codePage != kUtf8CodePage) {
+        if (utf8Chars_)
+            utf8Forms_ = rt::Utf8FormsOf(codePage);
+        else
+            singleByteMap_ = rt::CodePageToAnsiMap(codePage);
+    }
 }
 
 bool TXmlSource::NextCharAfterRefill() {
@@ -199,9 +259,11 @@ bool TXmlSource::NextCharAfterRefill() {
 }
 
 void TXmlSource::Refill() {
+    if (malformedNext_)
+        FailMalformed();
     MoveBlockStart(limit_);
-    if (codePage_ == 0)
-        return; // the raw input is buffered whole
+    if (direct_)
+        return; // the input is buffered whole
     unsigned char* chars = chars_.get();
     block_ = next_ = limit_ = chars;
     for (;;) {
@@ -218,41 +280,111 @@ void TXmlSource::Refill() {
         }
         input_ += got;
         carryCount_ = 0;
-        limit_ = chars + (count > 0 ? ConvertBlock(block, count) : 0);
+        limit_ = chars + (count > 0 ? ConvertBlock(block, count, input_ == inputEnd_) : 0);
         // A block may bring only the start of a character, which gives
         // nothing yet; only a block that brings no byte ends the input (and
         // drops a character cut off by the end).
-        if (limit_ != chars || got == 0)
+        if (malformedNext_ && limit_ == chars)
+            FailMalformed();
+        if (limit_ != chars || got == 0 || malformedNext_)
             return;
     }
 }
 
-std::size_t TXmlSource::ConvertBlock(const std::uint8_t* block, std::size_t count) {
-    if (codePage_ == kUtf8CodePage) {
-        std::size_t left = count;
-        const std::size_t written =
-            DecodeUtf8ToAnsi(block, left, reinterpret_cast<char*>(chars_.get()));
-        // The decoder leaves at most the 3 bytes of a cut character.
-        carryCount_ = std::min(left, carry_.size());
-        std::copy_n(block + (count - left), carryCount_, carry_.begin());
-        return written;
+std::size_t TXmlSource::ConvertBlock(const std::uint8_t* block, std::size_t count, bool last) {
+    if (codePage_ == kUtf8CodePage)
+        return utf8Chars_ ? CopyUtf8Block(block, count, last, chars_.get())
+                          : DecodeUtf8Block(block, count, last);
+    unsigned char* const chars = chars_.get();
+    if (utf8Forms_) {
+        const std::array<std::array<char, 4>, 256>& forms = *utf8Forms_;
+        unsigned char* out = chars;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::array<char, 4>& form = forms[block[i]];
+            std::memcpy(out, form.data() + 1, 3);
+            out += form[0];
+        }
+        return static_cast<std::size_t>(out - chars);
     }
     if (!singleByteMap_)
         return 0;
     const std::array<char, 256>& map = *singleByteMap_;
     for (std::size_t i = 0; i < count; ++i)
-        chars_[i] = static_cast<unsigned char>(map[block[i]]);
+        chars[i] = static_cast<unsigned char>(map[block[i]]);
     return count;
+}
+
+// UTF-8 into the buffer as it is, each malformed byte as "?" (in strict mode
+// the block ends before the first); the start of a sequence at the end of a
+// block that is not the last is carried.
+std::size_t TXmlSource::CopyUtf8Block(const std::uint8_t* block, std::size_t count, bool last,
+                                      unsigned char* out) {
+    if (out != block)
+        std::memcpy(out, block, count);
+    const std::string_view text(reinterpret_cast<const char*>(block), count);
+    for (std::size_t at = rt::FindIllFormedUtf8(text); at < count;) {
+        const std::size_t length = rt::Utf8SequenceLength(block + at, block + count);
+        if (length != 0) {
+            at += length;
+            continue;
+        }
+        if (!last) {
+            if (const std::size_t cut = CutSequenceLength(block + at, count - at)) {
+                carryCount_ = cut;
+                std::copy_n(block + at, cut, carry_.begin());
+                return at;
+            }
+        }
+        if (strict_) {
+            malformedNext_ = true;
+            return at;
+        }
+        out[at++] = '?';
+    }
+    return count;
+}
+
+std::size_t TXmlSource::DecodeUtf8Block(const std::uint8_t* block, std::size_t count, bool last) {
+    if (strict_) {
+        // Only what is well-formed is decoded; the load ends where it stops.
+        const std::size_t good =
+            rt::FindIllFormedUtf8(std::string_view(reinterpret_cast<const char*>(block), count));
+        if (good != count && (last || CutSequenceLength(block + good, count - good) == 0)) {
+            malformedNext_ = true;
+            std::size_t left = good;
+            return DecodeUtf8ToAnsi(block, left, reinterpret_cast<char*>(chars_.get()));
+        }
+    }
+    std::size_t left = count;
+    const std::size_t written =
+        DecodeUtf8ToAnsi(block, left, reinterpret_cast<char*>(chars_.get()));
+    // The decoder leaves at most the 3 bytes of a cut character.
+    carryCount_ = std::min(left, carry_.size());
+    std::copy_n(block + (count - left), carryCount_, carry_.begin());
+    return written;
+}
+
+std::int64_t TXmlSource::Columns(const unsigned char* from,
+                                 const unsigned char* to) const noexcept {
+    return (to - from) - (utf8Chars_ ? CountContinuationBytes(from, to) : 0);
+}
+
+void TXmlSource::FailMalformed() const {
+    // The byte stands right after the last character read.
+    const Position at = PositionBefore(limit_);
+    const std::int64_t line = at.line;
+    const std::int64_t column = at.column + 1;
+    throw EXmlParseError(rt::Format("Malformed UTF-8 at [%d:%d]", {line, column}), line, column);
 }
 
 TXmlSource::Position TXmlSource::PositionBefore(const unsigned char* to) const noexcept {
     const std::int64_t feeds = CountFeeds(block_, to);
     if (feeds == 0)
-        return {blockStart_.line, blockStart_.column + (to - block_)};
+        return {blockStart_.line, blockStart_.column + Columns(block_, to)};
     const unsigned char* lastFeed = to - 1;
     while (*lastFeed != '\n')
         --lastFeed;
-    return {blockStart_.line + feeds, to - lastFeed - 1};
+    return {blockStart_.line + feeds, Columns(lastFeed + 1, to)};
 }
 
 void TXmlSource::MoveBlockStart(const unsigned char* to) noexcept {
@@ -302,35 +434,50 @@ std::string_view TXmlSource::ReadNameSlowly() {
     // A name the buffer's end cuts: collected in a token across refills.
     BeginToken();
     do
-        CollectRun(SkipNameChars);
-    while (NextChar() && kXmlCharClasses.Is(cur_, TXmlCharClasses::kNamePart));
+        CollectRun([this](const unsigned char* from, const unsigned char* to) {
+            return SkipNameChars(*classes_, from, to);
+        });
+    while (NextChar() && classes_->Is(cur_, TXmlCharClasses::kNamePart));
     return EndToken();
 }
 
 std::uint32_t TXmlSource::ReadDecimal() {
-    if (ended_ || !kXmlCharClasses.Is(cur_, TXmlCharClasses::kDecimal))
+    if (ended_ || !classes_->Is(cur_, TXmlCharClasses::kDecimal))
         Fail("Number expected at [%d:%d]");
     // Held at the first value beyond Unicode: any longer number names no
     // character either, and the value cannot overflow however many digits
     // (leading zeros included) a reference has.
     std::uint32_t value = 0;
     do
-        value = std::min(value * 10 + kXmlCharClasses.digit[cur_], kBeyondUnicode);
-    while (NextChar() && kXmlCharClasses.Is(cur_, TXmlCharClasses::kDecimal));
+        value = std::min(value * 10 + classes_->digit[cur_], kBeyondUnicode);
+    while (NextChar() && classes_->Is(cur_, TXmlCharClasses::kDecimal));
     return value;
 }
 
 std::uint32_t TXmlSource::ReadHex() {
-    if (ended_ || !kXmlCharClasses.Is(cur_, TXmlCharClasses::kHex))
+    if (ended_ || !classes_->Is(cur_, TXmlCharClasses::kHex))
         Fail("Hexadecimal number expected at [%d:%d]");
     std::uint32_t value = 0;
     do
-        value = std::min((value << 4) | kXmlCharClasses.digit[cur_], kBeyondUnicode);
-    while (NextChar() && kXmlCharClasses.Is(cur_, TXmlCharClasses::kHex));
+        value = std::min((value << 4) | classes_->digit[cur_], kBeyondUnicode);
+    while (NextChar() && classes_->Is(cur_, TXmlCharClasses::kHex));
     return value;
 }
 
-char TXmlSource::ReadReference() {
+std::string_view TXmlSource::CharOfNumber(std::uint32_t value) noexcept {
+    // 0 to 255 give the byte of that value in a single-byte code page,
+    // whatever the code page: stored files rely on it. Above, the number
+    // names a Unicode character; surrogates, numbers beyond Unicode and
+    // characters beyond the 16-bit range (which no single-byte code page
+    // holds) give "?". With UTF-8 every character is itself.
+    if (value < 256 && !utf8Chars_) {
+        refChars_[0] = static_cast<char>(value);
+        return {refChars_.data(), 1};
+    }
+    return {refChars_.data(), rt::CharToAnsi(value, refChars_.data())};
+}
+
+std::string_view TXmlSource::ReadReference() {
     if (!NextChar())
         Fail("\"#\" or XML entity symbol name expected at [%d:%d]");
     if (cur_ == '#') {
@@ -362,7 +509,8 @@ char TXmlSource::ReadReference() {
         c = '\'';
     if (c != 0) {
         ExpectChar(';');
-        return c;
+        refChars_[0] = c;
+        return {refChars_.data(), 1};
     }
     const std::string unknown(name);
     ExpectChar(';');
@@ -393,7 +541,7 @@ std::string_view TXmlSource::ReadQuotedSlowly(char quote) {
     }
     while (!ended_ && cur_ != q) {
         if (cur_ == '&') {
-            AddChar(ReadReference());
+            AddChars(ReadReference());
             continue;
         }
         if (cur_ == '<')
@@ -457,12 +605,18 @@ bool TXmlSource::CollectResolved(const unsigned char* stop) {
             return true;
         }
         from = amp;
-        char c;
-        if (!ResolveCommonReference(from, stop, c)) {
+        std::uint32_t value;
+        bool numeric;
+        if (!ResolveCommonReference(*classes_, from, stop, value, numeric)) {
             TakeAt(amp);
             return false;
         }
-        token.Add(c);
+        if (numeric) {
+            const std::string_view chars = CharOfNumber(value);
+            token.Add(chars.data(), chars.size());
+        } else {
+            token.Add(static_cast<char>(value));
+        }
     }
 }
 
@@ -475,7 +629,7 @@ std::string_view TXmlSource::ReadTextRunSlowly() {
         CollectResolved(stop);
     while (!ended_ && cur_ != '<') {
         if (cur_ == '&') {
-            AddChar(ReadReference());
+            AddChars(ReadReference());
             continue;
         }
         CollectRun([](const unsigned char* from, const unsigned char* to) {
@@ -516,7 +670,7 @@ std::string_view TXmlSource::ReadVerbatimUntil(unsigned char a, unsigned char b,
 
 // ReadReference over again, with the number held against XML's characters
 // before it becomes a character of the code page.
-char TXmlSource::ReadCheckedReference() {
+std::string_view TXmlSource::ReadCheckedReference() {
     if (!NextChar())
         Fail("\"#\" or XML entity symbol name expected at [%d:%d]");
     if (cur_ == '#') {
@@ -549,7 +703,8 @@ char TXmlSource::ReadCheckedReference() {
         c = '\'';
     if (c != 0) {
         ExpectChar(';');
-        return c;
+        refChars_[0] = c;
+        return {refChars_.data(), 1};
     }
     const std::string unknown(name);
     ExpectChar(';');

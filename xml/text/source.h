@@ -8,6 +8,12 @@
 // into the process code page, so an encoding declared later still switches at
 // the same block boundary as it would when reading a stream block by block.
 //
+// With UTF-8 as the process code page, reading "raw" and reading UTF-8 are
+// the same: the input is checked once and read where it lies, each byte that
+// is not part of a well-formed sequence as "?" (a copy is made only when
+// there is one). In strict mode such a byte ends the load instead, when the
+// parser reaches it.
+//
 // A piece that lies within one buffer of characters and needs no reference
 // resolved is returned as a view into that buffer; only the others are
 // collected in tokens, which are reused for the whole load. Lines and columns
@@ -28,7 +34,8 @@ namespace ruz {
 
 /// Character classes by table: the name rules follow the process code page's
 /// letters and digits, which a per-character call would make the hottest
-/// path of the parser.
+/// path of the parser. With UTF-8 every byte beyond ASCII is a name
+/// character.
 struct TXmlCharClasses {
     static constexpr std::uint8_t kNameStart = 1;
     static constexpr std::uint8_t kNamePart = 2;
@@ -40,14 +47,16 @@ struct TXmlCharClasses {
 
     TXmlCharClasses();
     bool Is(unsigned char c, std::uint8_t flag) const noexcept { return (flags[c] & flag) != 0; }
+
+    /// The classes of the process code page as it stands, made once per code
+    /// page.
+    static const TXmlCharClasses& Current();
 };
 
-extern const TXmlCharClasses kXmlCharClasses;
-
 /// The first character in [from, to) that cannot continue a name, or `to`.
-inline const unsigned char* SkipNameChars(const unsigned char* from,
+inline const unsigned char* SkipNameChars(const TXmlCharClasses& classes, const unsigned char* from,
                                           const unsigned char* to) noexcept {
-    while (from != to && kXmlCharClasses.Is(*from, TXmlCharClasses::kNamePart))
+    while (from != to && classes.Is(*from, TXmlCharClasses::kNamePart))
         ++from;
     return from;
 }
@@ -84,8 +93,8 @@ public:
     static constexpr std::size_t kBlockSize = 16384;
 
     /// Reads `bytes`, which must outlive the source. Takes the first
-    /// character.
-    explicit TXmlSource(std::string_view bytes);
+    /// character. `strict`: malformed UTF-8 is an error, not "?".
+    explicit TXmlSource(std::string_view bytes, bool strict = false);
     ~TXmlSource();
     TXmlSource(const TXmlSource&) = delete;
     TXmlSource& operator=(const TXmlSource&) = delete;
@@ -129,17 +138,18 @@ public:
     // the character they leave current is still in the buffer.
     void BeginToken();
     void AddChar(char c) { tokens_[top_].Add(c); }
+    void AddChars(std::string_view chars) { tokens_[top_].Add(chars.data(), chars.size()); }
     std::string_view EndToken() noexcept { return tokens_[top_--].View(); }
 
     // ---- Lexical pieces -----------------------------------------------------
     bool CanStartName() const noexcept {
-        return !ended_ && kXmlCharClasses.Is(cur_, TXmlCharClasses::kNameStart);
+        return !ended_ && classes_->Is(cur_, TXmlCharClasses::kNameStart);
     }
     /// A name from Cur on; Cur ends on the first character after it.
     std::string_view ReadName() {
         // The common name: it ends inside the buffer.
         if (CanStartName()) {
-            const unsigned char* const p = SkipNameChars(next_, limit_);
+            const unsigned char* const p = SkipNameChars(*classes_, next_, limit_);
             if (p != limit_)
                 return TakeView(p);
         }
@@ -149,11 +159,13 @@ public:
     /// gives 0x110000, however long it is.
     std::uint32_t ReadDecimal();
     std::uint32_t ReadHex();
-    /// With Cur at "&": the character a reference stands for; Cur ends
-    /// after its ";". A numeric reference from 0 to 255 gives the byte of
-    /// that value; above, the Unicode character in the process code page,
-    /// or "?" where the code page lacks it or the number names none.
-    char ReadReference();
+    /// With Cur at "&": the character a reference stands for (a view valid
+    /// until the next reference); Cur ends after its ";". With a single-byte
+    /// process code page a numeric reference from 0 to 255 gives the byte of
+    /// that value; above, the Unicode character in the process code page, or
+    /// "?" where the code page lacks it or the number names none. With UTF-8
+    /// every number gives its character's UTF-8 form, or "?".
+    std::string_view ReadReference();
     void ExpectChar(char c) {
         if (ended_ || cur_ != static_cast<unsigned char>(c))
             FailExpectedChar(c);
@@ -225,7 +237,7 @@ public:
     std::string_view ReadVerbatimUntil(unsigned char a, unsigned char b, unsigned char c);
     /// As ReadReference, and a numeric reference to a character that XML
     /// does not allow fails.
-    char ReadCheckedReference();
+    std::string_view ReadCheckedReference();
     /// As Fail, with two texts before the position.
     [[noreturn]] void Fail(std::string_view format, std::string_view arg1,
                            std::string_view arg2) const;
@@ -274,13 +286,39 @@ private:
     void CollectRun(FindStop findStop);
     bool NextCharAfterRefill();
     void Refill();
-    std::size_t ConvertBlock(const std::uint8_t* block, std::size_t count);
+    std::size_t ConvertBlock(const std::uint8_t* block, std::size_t count, bool last);
+    std::size_t CopyUtf8Block(const std::uint8_t* block, std::size_t count, bool last,
+                              unsigned char* out);
+    std::size_t DecodeUtf8Block(const std::uint8_t* block, std::size_t count, bool last);
+    /// The characters a reference's number stands for, into refChars_.
+    std::string_view CharOfNumber(std::uint32_t value) noexcept;
+    /// Raises the error of the malformed byte that follows the last
+    /// character read.
+    [[noreturn]] void FailMalformed() const;
+    /// In UTF-8 columns count characters, not bytes: continuation bytes are
+    /// left out.
+    std::int64_t Columns(const unsigned char* from, const unsigned char* to) const noexcept;
 
-    const unsigned char* input_; // the first input byte not yet taken
+    const unsigned char* original_; // the input as given
+    const unsigned char* input_;    // the first input byte not yet taken
     const unsigned char* inputEnd_;
+
+    const TXmlCharClasses* classes_;
+    const bool utf8Chars_; // the process code page is UTF-8
+    const bool strict_;
+    // Reading the input directly, or a copy of it with the malformed bytes
+    // as "?" (`rawBase_` is where either starts): until a declaration names
+    // an encoding other than the process code page's.
+    bool direct_ = true;
+    const unsigned char* rawBase_;
+    std::unique_ptr<unsigned char[]> clean_;
+    // Strict mode: the buffered characters end before a malformed byte.
+    bool malformedNext_ = false;
+    std::array<char, 4> refChars_ = {};
 
     std::uint16_t codePage_ = 0;
     const std::array<char, 256>* singleByteMap_ = nullptr;
+    const std::array<std::array<char, 4>, 256>* utf8Forms_ = nullptr;
     std::unique_ptr<unsigned char[]> chars_; // made with the first block
     std::unique_ptr<std::uint8_t[]> bytes_;  // a block whose start is carried
     const unsigned char* block_ = nullptr;   // start of the buffered characters

@@ -130,7 +130,7 @@ std::string_view TXmlStrictReader::ReadTextRun(bool documentLevel) {
         text_.append(piece);
         if (source_.AtEnd() || source_.Cur() != '&')
             return text_;
-        text_.push_back(source_.ReadCheckedReference());
+        text_.append(source_.ReadCheckedReference());
     }
 }
 
@@ -165,7 +165,7 @@ std::string_view TXmlStrictReader::ReadQuoted(char quote, bool& hadReference) {
         if (source_.Cur() == '<')
             source_.Fail("Character \"<\" cannot be used in the values of attributes at [%d:%d]");
         hadReference = true;
-        text_.push_back(source_.ReadCheckedReference());
+        text_.append(source_.ReadCheckedReference());
     }
     source_.NextChar();
     return text_;
@@ -234,7 +234,7 @@ void TXmlStrictReader::CheckDeclaration(std::span<const DeclarationPart> parts,
 
 void TXmlStrictReader::FailChar(char32_t c) const {
     if (c == kNotUtf8)
-        source_.Fail("Byte sequence that is not UTF-8 at [%d:%d]");
+        source_.Fail("Malformed UTF-8 at [%d:%d]");
     source_.Fail("Character U+%s is not allowed in XML at [%d:%d]",
                  rt::Format("%.4x", {static_cast<unsigned>(c)}));
 }

@@ -34,32 +34,35 @@ bool IsXmlBlank(char c) noexcept {
 
 // ---- Escaping -----------------------------------------------------------------
 
-// The position of the first character that needs escaping, or the size of
-// the text when none does. Text is mostly free of them: eight bytes are
-// ruled out at a time, and only a word that holds one is looked at byte by
-// byte.
-std::size_t FindSpecial(std::string_view text) noexcept {
+// The position of the first character that needs escaping (in an attribute
+// value TAB, LF and CR too), or the size of the text when none does. Text is
+// mostly free of them: eight bytes are ruled out at a time, and only a word
+// that holds one is looked at byte by byte.
+std::size_t FindSpecial(std::string_view text, bool attribute = false) noexcept {
     const char* const chars = text.data();
     const std::size_t size = text.size();
+    const std::array<std::string_view, 256>& entity = attribute ? kAttributeEntity : kMarkupEntity;
     std::size_t at = 0;
     for (; size - at >= 8; at += 8) {
         std::uint64_t word;
         std::memcpy(&word, chars + at, 8);
-        if (HasSpecialByte(word))
+        if (attribute ? HasAttributeSpecialByte(word) : HasSpecialByte(word))
             break;
     }
     for (; at < size; ++at)
-        if (!kMarkupEntity[static_cast<unsigned char>(chars[at])].empty())
+        if (!entity[static_cast<unsigned char>(chars[at])].empty())
             return at;
     return size;
 }
 
 // Copies the runs between special characters whole, each special character
 // as its entity.
-void AppendEscaped(std::string& out, std::string_view text) {
-    for (std::size_t at = FindSpecial(text); at < text.size(); at = FindSpecial(text)) {
+void AppendEscaped(std::string& out, std::string_view text, bool attribute = false) {
+    const std::array<std::string_view, 256>& entity = attribute ? kAttributeEntity : kMarkupEntity;
+    for (std::size_t at = FindSpecial(text, attribute); at < text.size();
+         at = FindSpecial(text, attribute)) {
         out.append(text.data(), at);
-        out += kMarkupEntity[static_cast<unsigned char>(text[at])];
+        out += entity[static_cast<unsigned char>(text[at])];
         text.remove_prefix(at + 1);
     }
     out += text;
@@ -69,15 +72,15 @@ void AppendEscaped(std::string& out, std::string_view text) {
 // read in place instead of being copied first.
 // Integers, the next most common, are formatted in place: their digits and
 // sign need no escaping.
-void AppendValueText(std::string& out, const rt::Variant& value) {
+void AppendValueText(std::string& out, const rt::Variant& value, bool attribute = false) {
     if (value.Kind() == rt::VariantKind::String) {
-        AppendEscaped(out, value.StringView());
+        AppendEscaped(out, value.StringView(), attribute);
     } else if (value.IsInteger()) {
         char digits[24];
         const auto written = std::to_chars(digits, digits + sizeof digits, value.IntegerValue());
         out.append(digits, written.ptr);
     } else {
-        AppendEscaped(out, ValueToText(value));
+        AppendEscaped(out, ValueToText(value), attribute);
     }
 }
 
@@ -88,7 +91,7 @@ void AppendAttributeList(std::string& out, const IXmlNode& node) {
         out += ' ';
         out += NameView(attribute.id);
         out += "=\"";
-        AppendValueText(out, attribute.value);
+        AppendValueText(out, attribute.value, true);
         out += '"';
     }
 }
@@ -288,17 +291,6 @@ void AppendMarkup(std::string& out, const IXmlNode& root, std::int32_t rootLevel
     }
 }
 
-// The text of a text node holding an 8-bit string without a character to
-// escape, which is its own markup; empty for anything else.
-std::string_view PlainText(const IXmlNode& node) noexcept {
-    if (ClassOf(node) != TXmlClass::Text)
-        return {};
-    std::string_view text;
-    if (!AsText(node).StringValue(text))
-        return {};
-    return FindSpecial(text) == text.size() ? text : std::string_view();
-}
-
 // ---- Streamed form ------------------------------------------------------------
 
 // Most nodes are written straight into the saver's buffer: a node's worst
@@ -306,44 +298,48 @@ std::string_view PlainText(const IXmlNode& node) noexcept {
 // asked for that much room once and every piece is converted (and escaped)
 // where it goes. A node that might not fit the buffer whole, or holds a
 // value of another kind than a string or an integer, goes the general way:
-// its markup is collected in a piece, which the saver converts in parts.
+// piece by piece through the saver, which cuts each into parts that fit.
+// Either way the saver escapes values as it converts them, so a character
+// the output code page lacks can become a reference.
 
 constexpr std::size_t kCharBytes = TXmlSaver::kMaxCharBytes;
 constexpr std::size_t kIntegerBytes = 24 * kCharBytes;
 
 // The most bytes a value written straight takes, or more than `limit` when
 // it is not written straight.
-std::size_t StraightValueBound(const rt::Variant& value, std::size_t limit) noexcept {
+std::size_t StraightValueBound(const TXmlSaver& saver, const rt::Variant& value,
+                               std::size_t limit) noexcept {
     if (value.Kind() == rt::VariantKind::String) {
         const std::size_t size = value.StringView().size();
-        return size <= limit ? size * TXmlSaver::kMaxEscapedBytes : limit + 1;
+        return size <= limit ? size * saver.MaxEscapedBytes() : limit + 1;
     }
     return value.IsInteger() ? kIntegerBytes : limit + 1;
 }
 
 // A value StraightValueBound accepted.
-std::uint8_t* PutValueAt(const TXmlSaver& saver, std::uint8_t* out, const rt::Variant& value) {
+std::uint8_t* PutValueAt(const TXmlSaver& saver, std::uint8_t* out, const rt::Variant& value,
+                         TXmlTextKind kind) {
     if (value.Kind() == rt::VariantKind::String)
-        return saver.ConvertEscapedAt(out, value.StringView());
+        return saver.ConvertEscapedAt(out, value.StringView(), kind);
     char digits[24];
     const auto written = std::to_chars(digits, digits + sizeof digits, value.IntegerValue());
     return saver.ConvertAt(
         out, std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
 }
 
-std::uint8_t* PutLineStartAt(const TXmlSaver& saver, std::uint8_t* out, std::size_t level) {
-    out = saver.PutMarkupAt(out, '\r');
-    out = saver.PutMarkupAt(out, '\n');
+std::uint8_t* PutLineStartAt(std::uint8_t* out, std::size_t level) {
+    out = TXmlSaver::PutMarkupAt(out, '\r');
+    out = TXmlSaver::PutMarkupAt(out, '\n');
     for (std::size_t i = 0; i < level; ++i)
-        out = saver.PutMarkupAt(out, '\t');
+        out = TXmlSaver::PutMarkupAt(out, '\t');
     return out;
 }
 
 std::uint8_t* PutEndTagAt(const TXmlSaver& saver, std::uint8_t* out, std::string_view name) {
-    out = saver.PutMarkupAt(out, '<');
-    out = saver.PutMarkupAt(out, '/');
+    out = TXmlSaver::PutMarkupAt(out, '<');
+    out = TXmlSaver::PutMarkupAt(out, '/');
     out = saver.ConvertAt(out, name);
-    return saver.PutMarkupAt(out, '>');
+    return TXmlSaver::PutMarkupAt(out, '>');
 }
 
 // An element's start tag, and the rest of it when it has no children;
@@ -361,7 +357,7 @@ bool WriteElementStraight(TXmlSaver& saver, const TXmlElement& element, std::int
         const std::size_t nameSize = NameView(attribute.id).size();
         if (nameSize > limit)
             return false;
-        bound += 4 + nameSize * kCharBytes + StraightValueBound(attribute.value, limit);
+        bound += 4 + nameSize * kCharBytes + StraightValueBound(saver, attribute.value, limit);
         if (bound > limit)
             return false;
     }
@@ -371,30 +367,30 @@ bool WriteElementStraight(TXmlSaver& saver, const TXmlElement& element, std::int
     else if (value.IsEmpty())
         bound += 2;
     else
-        bound += 4 + StraightValueBound(value, limit) + name.size() * kCharBytes;
+        bound += 4 + StraightValueBound(saver, value, limit) + name.size() * kCharBytes;
     std::uint8_t* out = saver.Room(bound);
     if (!out)
         return false;
     if (!keep)
-        out = PutLineStartAt(saver, out, lineLevel);
-    out = saver.PutMarkupAt(out, '<');
+        out = PutLineStartAt(out, lineLevel);
+    out = TXmlSaver::PutMarkupAt(out, '<');
     out = saver.ConvertAt(out, name);
     for (const TXmlAttrData& attribute : attributes) {
-        out = saver.PutMarkupAt(out, ' ');
+        out = TXmlSaver::PutMarkupAt(out, ' ');
         out = saver.ConvertAt(out, NameView(attribute.id));
-        out = saver.PutMarkupAt(out, '=');
-        out = saver.PutMarkupAt(out, '"');
-        out = PutValueAt(saver, out, attribute.value);
-        out = saver.PutMarkupAt(out, '"');
+        out = TXmlSaver::PutMarkupAt(out, '=');
+        out = TXmlSaver::PutMarkupAt(out, '"');
+        out = PutValueAt(saver, out, attribute.value, TXmlTextKind::Attribute);
+        out = TXmlSaver::PutMarkupAt(out, '"');
     }
     if (hasChildren) {
-        out = saver.PutMarkupAt(out, '>');
+        out = TXmlSaver::PutMarkupAt(out, '>');
     } else if (value.IsEmpty()) {
-        out = saver.PutMarkupAt(out, '/');
-        out = saver.PutMarkupAt(out, '>');
+        out = TXmlSaver::PutMarkupAt(out, '/');
+        out = TXmlSaver::PutMarkupAt(out, '>');
     } else {
-        out = saver.PutMarkupAt(out, '>');
-        out = PutValueAt(saver, out, value);
+        out = TXmlSaver::PutMarkupAt(out, '>');
+        out = PutValueAt(saver, out, value, TXmlTextKind::Text);
         out = PutEndTagAt(saver, out, name);
     }
     saver.Commit(out);
@@ -406,9 +402,9 @@ bool WriteElementStraight(TXmlSaver& saver, const TXmlElement& element, std::int
 bool WriteTextStraight(TXmlSaver& saver, const IXmlNode& node) {
     std::string_view text;
     if (ClassOf(node) != TXmlClass::Text || !AsText(node).StringValue(text) ||
-        text.size() > saver.BufferSize() / TXmlSaver::kMaxEscapedBytes)
+        text.size() > saver.BufferSize() / saver.MaxEscapedBytes())
         return false;
-    std::uint8_t* const out = saver.Room(text.size() * TXmlSaver::kMaxEscapedBytes);
+    std::uint8_t* const out = saver.Room(text.size() * saver.MaxEscapedBytes());
     saver.Commit(saver.ConvertEscapedAt(out, text));
     return true;
 }
@@ -426,9 +422,123 @@ bool WriteEndTagStraight(TXmlSaver& saver, const TXmlElement& element, std::int3
     if (!out)
         return false;
     if (ownLine)
-        out = PutLineStartAt(saver, out, lineLevel);
+        out = PutLineStartAt(out, lineLevel);
     saver.Commit(PutEndTagAt(saver, out, name));
     return true;
+}
+
+// ---- The general way, piece by piece -------------------------------------------
+
+void PutMarkup(TXmlSaver& saver, std::string_view text) {
+    saver.PutChars(text.data(), text.size());
+}
+
+void PutLineStart(TXmlSaver& saver, std::int32_t level) {
+    PutMarkup(saver, "\r\n");
+    for (std::int32_t i = 0; i < level; ++i)
+        PutMarkup(saver, "\t");
+}
+
+// A value of any kind: UTF-16 text goes to the output code page as it is,
+// every other kind as its text.
+void PutValue(TXmlSaver& saver, const rt::Variant& value, TXmlTextKind kind) {
+    if (value.Kind() == rt::VariantKind::String) {
+        saver.PutText(value.StringView(), kind);
+    } else if (value.Kind() == rt::VariantKind::WideString) {
+        saver.PutWideText(value.WideView(), kind);
+    } else if (value.IsInteger()) {
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, value.IntegerValue());
+        PutMarkup(saver, std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
+    } else {
+        saver.PutText(ValueToText(value), kind);
+    }
+}
+
+void PutAttributes(TXmlSaver& saver, const IXmlNode& node) {
+    for (const TXmlAttrData& attribute : AttributesOf(node).Items()) {
+        PutMarkup(saver, " ");
+        PutMarkup(saver, NameView(attribute.id));
+        PutMarkup(saver, "=\"");
+        PutValue(saver, attribute.value, TXmlTextKind::Attribute);
+        PutMarkup(saver, "\"");
+    }
+}
+
+void PutEndTag(TXmlSaver& saver, const TXmlElement& element) {
+    PutMarkup(saver, "</");
+    PutMarkup(saver, NameView(element.NameId()));
+    PutMarkup(saver, ">");
+}
+
+void PutElement(TXmlSaver& saver, const TXmlElement& element, std::int32_t level, bool keep,
+                bool hasChildren) {
+    if (!keep)
+        PutLineStart(saver, level);
+    PutMarkup(saver, "<");
+    PutMarkup(saver, NameView(element.NameId()));
+    PutAttributes(saver, element);
+    if (hasChildren) {
+        PutMarkup(saver, ">");
+    } else if (element.StoredValue().IsEmpty()) {
+        PutMarkup(saver, "/>");
+    } else {
+        PutMarkup(saver, ">");
+        PutValue(saver, element.StoredValue(), TXmlTextKind::Text);
+        PutEndTag(saver, element);
+    }
+}
+
+// The kinds without children, as the string form writes them.
+void PutLeaf(TXmlSaver& saver, const IXmlNode& node) {
+    switch (ClassOf(node)) {
+    case TXmlClass::Text: {
+        std::string_view text;
+        if (AsText(node).StringValue(text))
+            saver.PutText(text, TXmlTextKind::Text);
+        else
+            PutValue(saver, AsText(node).Value(), TXmlTextKind::Text);
+        break;
+    }
+    case TXmlClass::CDATASection: {
+        // Cut after the first "]" of each "]]>", as the string form does.
+        std::string_view text = AsCharacterData(node).Text();
+        for (;;) {
+            PutMarkup(saver, "<![CDATA[");
+            const std::size_t end = text.find("]]>");
+            if (end == std::string_view::npos) {
+                PutMarkup(saver, text);
+                PutMarkup(saver, "]]>");
+                break;
+            }
+            PutMarkup(saver, text.substr(0, end + 1));
+            PutMarkup(saver, "]]>");
+            text.remove_prefix(end + 1);
+        }
+        break;
+    }
+    case TXmlClass::Comment:
+        PutMarkup(saver, "<!--");
+        PutMarkup(saver, AsCharacterData(node).Text());
+        PutMarkup(saver, "-->");
+        break;
+    case TXmlClass::ProcessingInstruction: {
+        const TXmlProcessingInstruction& instruction = AsInstruction(node);
+        PutMarkup(saver, "<?");
+        PutMarkup(saver, NameView(instruction.Target()));
+        if (const std::string_view data = instruction.Data(); !data.empty()) {
+            if (!IsXmlBlank(data.front()))
+                PutMarkup(saver, " ");
+            PutMarkup(saver, data);
+        } else {
+            PutAttributes(saver, node);
+        }
+        PutMarkup(saver, "?>");
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 struct TWriteFrame {
@@ -443,7 +553,6 @@ struct TWriteFrame {
 // writes an element holding the empty string as a start and an end tag.
 void WriteMarkup(const IXmlNode& root, TXmlSaver& saver) {
     std::vector<TWriteFrame> open;
-    std::string piece; // reused for every piece: no allocation per node
     auto visit = [&](const IXmlNode& node, std::int32_t level, bool keep) {
         if (IsDocument(node)) {
             open.push_back({&node, 0, 0, AsDocument(node).GetKeepWhitespace()});
@@ -454,30 +563,11 @@ void WriteMarkup(const IXmlNode& root, TXmlSaver& saver) {
             const bool hasChildren = ChildCount(element) > 0;
             if (hasChildren)
                 open.push_back({&node, 0, level, keep});
-            if (WriteElementStraight(saver, element, level, keep, hasChildren))
-                return;
-            piece.clear();
-            AppendStartTag(piece, element, level, keep);
-            if (hasChildren) {
-                piece += '>';
-            } else if (element.StoredValue().IsEmpty()) {
-                piece += "/>";
-            } else {
-                piece += '>';
-                AppendValueText(piece, element.StoredValue());
-                AppendEndTag(piece, element);
-            }
-        } else if (WriteTextStraight(saver, node)) {
-            return;
-        } else if (const std::string_view text = PlainText(node); !text.empty()) {
-            // Text that needs no escaping is its own piece: not copied first.
-            saver.EmitText(text);
-            return;
-        } else {
-            piece.clear();
-            AppendLeafMarkup(piece, node);
+            if (!WriteElementStraight(saver, element, level, keep, hasChildren))
+                PutElement(saver, element, level, keep, hasChildren);
+        } else if (!WriteTextStraight(saver, node)) {
+            PutLeaf(saver, node);
         }
-        saver.EmitText(piece);
     };
 
     visit(root, NestingDepth(root), KeepsWhitespace(root));
@@ -494,15 +584,79 @@ void WriteMarkup(const IXmlNode& root, TXmlSaver& saver) {
                 (children.ItemCount() > 1 || IsElement(*children.Item(0))) && !top.keep;
             const TXmlElement& element = AsElement(*top.node);
             if (!WriteEndTagStraight(saver, element, top.level, ownLine)) {
-                piece.clear();
                 if (ownLine)
-                    AppendLineStart(piece, top.level);
-                AppendEndTag(piece, element);
-                saver.EmitText(piece);
+                    PutLineStart(saver, top.level);
+                PutEndTag(saver, element);
             }
         }
         open.pop_back();
     }
+}
+
+// ---- Documents without a declaration -------------------------------------------
+
+bool IsAscii(std::string_view text) noexcept {
+    std::size_t at = 0;
+    for (; text.size() - at >= 8; at += 8)
+        if (LoadWord(text.data() + at) & 0x8080808080808080u)
+            return false;
+    for (; at < text.size(); ++at)
+        if (static_cast<unsigned char>(text[at]) >= 0x80)
+            return false;
+    return true;
+}
+
+bool IsAsciiValue(const rt::Variant& value) {
+    switch (value.Kind()) {
+    case rt::VariantKind::String:
+        return IsAscii(value.StringView());
+    case rt::VariantKind::WideString:
+        for (const char16_t unit : value.WideView())
+            if (unit >= 0x80)
+                return false;
+        return true;
+    default:
+        return value.IsEmpty() || value.IsInteger() || IsAscii(ValueToText(value));
+    }
+}
+
+bool IsAsciiNode(const IXmlNode& node) {
+    for (const TXmlAttrData& attribute : AttributesOf(node).Items())
+        if (!IsAscii(NameView(attribute.id)) || !IsAsciiValue(attribute.value))
+            return false;
+    switch (ClassOf(node)) {
+    case TXmlClass::Element:
+        return IsAscii(NameView(AsElement(node).NameId())) &&
+               IsAsciiValue(AsElement(node).StoredValue());
+    case TXmlClass::Text: {
+        std::string_view text;
+        return AsText(node).StringValue(text) ? IsAscii(text) : IsAsciiValue(AsText(node).Value());
+    }
+    case TXmlClass::CDATASection:
+    case TXmlClass::Comment:
+        return IsAscii(AsCharacterData(node).Text());
+    case TXmlClass::ProcessingInstruction:
+        return IsAscii(NameView(AsInstruction(node).Target())) &&
+               IsAscii(AsInstruction(node).Data());
+    default:
+        return true;
+    }
+}
+
+// Whether every name and text of the document is ASCII: then its bytes are
+// the same read as UTF-8 or as any code page, declaration or not.
+bool IsAsciiDocument(const IXmlDocument& document) {
+    std::vector<const IXmlNode*> pending{&document};
+    while (!pending.empty()) {
+        const IXmlNode* node = pending.back();
+        pending.pop_back();
+        if (!IsDocument(*node) && !IsAsciiNode(*node))
+            return false;
+        if (const TXmlNodeList* children = ChildrenOf(*node))
+            for (const IXmlNode* child : children->Items())
+                pending.push_back(child);
+    }
+    return true;
 }
 
 } // namespace
@@ -547,12 +701,22 @@ std::string IXmlNodeList::MarkupText() const {
 
 namespace {
 
-// The output encoding is the declaration's.
-void SetOutputEncoding(const IXmlDocument& document, TXmlSaver& saver) {
+// The output encoding is the declaration's. A document without one is read
+// back byte for byte as characters of the reader's code page, so one that
+// holds a character beyond ASCII is written behind a declaration of UTF-8
+// (made for the save only: the document is not changed), and reads back as
+// it was.
+void BeginDocument(const IXmlDocument& document, TXmlSaver& saver) {
     TXmlNameTable& names = TableOf(document);
+    const IXmlNode* declaration = FindChildById(document, names.XmlId());
+    if (!declaration) {
+        if (!IsAsciiDocument(document))
+            PutMarkup(saver, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+        return;
+    }
     // The declaration's encoding decides before the first byte, so that an
     // unknown one leaves the destination untouched.
-    if (const IXmlNode* declaration = FindChildById(document, names.XmlId())) {
+    {
         if (const TXmlAttrData* encoding = AttributesOf(*declaration).Find(names.EncodingId())) {
             // The same text the declaration itself is written with.
             const std::string name = ValueToText(encoding->value);
@@ -574,12 +738,12 @@ void IXmlDocument::WriteToStream(rt::TStream& stream) const {
     auto* memory = dynamic_cast<rt::TMemoryStream*>(&stream);
     if (memory && memory->Position() == memory->Size()) {
         TXmlMemSaver saver(*memory);
-        SetOutputEncoding(*this, saver);
+        BeginDocument(*this, saver);
         WriteMarkup(*this, saver);
         return; // the saver keeps what is left as it goes
     }
     TXmlStmSaver saver(stream);
-    SetOutputEncoding(*this, saver);
+    BeginDocument(*this, saver);
     WriteMarkup(*this, saver);
     // Flushed here rather than by the saver's destructor, which cannot
     // report a failed write.

@@ -126,7 +126,7 @@ char32_t TXmlCodePoints::NextUtf8() noexcept {
 }
 
 std::uint16_t TextCodePage() noexcept {
-    return rt::ProcessCodePage;
+    return rt::ProcessCodePage();
 }
 
 } // namespace ruz

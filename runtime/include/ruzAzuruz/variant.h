@@ -17,7 +17,8 @@
 //     it is midnight and the date left out when it is 30 December 1899;
 //   * booleans become "True" and "False"; text reads as a boolean when it is
 //     a number (non-zero is true) or "True"/"False" in any letter case;
-//   * the 8-bit text of the program is in ProcessCodePage (codepage.h).
+//   * 8-bit text is in the process code page (ruz::GetProcessCodePage), and
+//     converts to and from WideString through it.
 #pragma once
 
 #include "ruzAzuruz/export.h"
