@@ -281,6 +281,33 @@ TEST(ParserStrict, TheFlagIsTakenWhenATextLoadStarts) {
     EXPECT_EQ(Picture(doc), "a(),b()");
 }
 
+// With UTF-8 as the code page every character arrives as itself, and the
+// source refuses what is not UTF-8: the rules are XML's, not a code page's.
+TEST(ParserStrict, InAUtf8CodePage) {
+    const vela::test::ScopedCodePage utf8(65001);
+    const struct {
+        std::string_view input;
+        std::string_view outcome; // the picture, or the message
+    } cases[] = {
+        {"<?xml version='1.0'?><\xc5\xbf \xe5\x90\x8d=''>&#x1F600;&#233;</\xc5\xbf>",
+         "?xml{version=1.0},\xc5\xbf{\xe5\x90\x8d=}(\"\xf0\x9f\x98\x80\xc3\xa9\")"},
+        {"<?xml version='1.0' encoding='ISO-8859-1'?><caf\xe9/>",
+         "?xml{version=1.0,encoding=ISO-8859-1},caf\xc3\xa9()"},
+        {"<a>caf\xe9</a>", "Malformed UTF-8 at [1:7]"},
+        {"<a b='\xed\xa0\x80'/>", "Malformed UTF-8 at [1:7]"},
+        {"<a>\xef\xbf\xbf</a>", "Character U+FFFF is not allowed in XML at [1:5]"},
+        {"<?xml version='1.0' encoding='ISO-8859-1'?><a\xd7/>",
+         "Invalid character in the name \"a\xc3\x97\" at [1:47]"},
+        {"<\xcc\x80" "a/>", "Invalid character in the name \"\xcc\x80" "a\" at [1:4]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.input));
+        std::string outcome;
+        const std::string error = ErrorOf([&] { outcome = Picture(LoadStrictXml(c.input)); });
+        EXPECT_EQ(error == kLoaded ? outcome : error, c.outcome);
+    }
+}
+
 // A UTF-8 byte-order mark says what the encoding is; a declaration may only
 // agree with it.
 TEST(ParserStrict, AByteOrderMarkAndTheDeclarationAgree) {
