@@ -43,8 +43,9 @@ THRESHOLD_PERCENT = 95
 XML_BASE = "{http://www.w3.org/XML/1998/namespace}base"
 INSTALL_HINT = "install it with: bash scripts/fetch-conformance.sh (scripts/setup.sh runs it)"
 
-# ruzxml runs a Windows code page on Linux unless its code page is UTF-8;
-# which of the two is found by a probe (see code_page_is_utf8).
+# Whether ruzxml's code page is UTF-8 is found by a probe (code_page_is_utf8);
+# a single-byte one is taken to be Windows-1252, which ruzxml used on Linux
+# before UTF-8 became its default.
 SINGLE_BYTE_CODEC = "cp1252"
 
 PREDEFINED_ENTITIES = {b"amp", b"lt", b"gt", b"quot", b"apos"}
