@@ -32,6 +32,14 @@ void IXmlDocument::SetKeepWhitespace(bool keep) {
     Self(*this).keepWhitespace_ = keep;
 }
 
+bool IXmlDocument::GetStrict() const {
+    return Self(*this).strict_;
+}
+
+void IXmlDocument::SetStrict(bool strict) {
+    Self(*this).strict_ = strict;
+}
+
 TXmlElementEvent IXmlDocument::GetOnElementClosed() const {
     return Self(*this).onElementClosed_;
 }

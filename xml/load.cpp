@@ -40,13 +40,17 @@ void Empty(IXmlDocument& document) {
     AttributesOf(document).RemoveAll();
 }
 
-// The flag and events are taken as they stand when the load starts. An
+// The flags and events are taken as they stand when the load starts. An
 // event handler may drop every client reference to the document; the load
 // keeps one of its own until it is done.
-void Parse(IXmlDocument& document, TXmlSource& source) {
+void Parse(IXmlDocument& document, TXmlSource& source, bool byteOrderMark = false) {
     const Ref<IXmlDocument> keepAlive(&document);
-    ParseContent(source, document, TableOf(document), document.GetKeepWhitespace(),
-                 document.GetOnElementOpened(), document.GetOnElementClosed());
+    TXmlParseOptions options;
+    options.keepWhitespace = document.GetKeepWhitespace();
+    options.strict = document.GetStrict();
+    options.byteOrderMark = byteOrderMark;
+    ParseContent(source, document, TableOf(document), options, document.GetOnElementOpened(),
+                 document.GetOnElementClosed());
 }
 
 } // namespace
@@ -57,7 +61,7 @@ void IXmlDocument::ReadFromString(std::string_view text) {
         LoadBinaryFromString(*this, text);
         return;
     }
-    TXmlSource source(text);
+    TXmlSource source(text, GetStrict());
     Parse(*this, source);
 }
 
@@ -79,12 +83,14 @@ void IXmlDocument::ReadFromStream(rt::TStream& stream) {
         LoadBinaryFromStream(*this, rest);
         return;
     }
+    std::size_t byteOrderMark = 0;
     if (size > 4) {
         const auto* head = reinterpret_cast<const std::uint8_t*>(text.data());
-        text.remove_prefix(ByteOrderMarkLength(head, std::min<std::size_t>(text.size(), 4)));
+        byteOrderMark = ByteOrderMarkLength(head, std::min<std::size_t>(text.size(), 4));
+        text.remove_prefix(byteOrderMark);
     }
-    TXmlSource source(text);
-    Parse(*this, source);
+    TXmlSource source(text, GetStrict());
+    Parse(*this, source, byteOrderMark != 0);
 }
 
 void IXmlDocument::ReadFromFile(std::string_view path) {

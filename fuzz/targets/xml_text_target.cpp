@@ -1,7 +1,9 @@
 // Text XML through both loads, ReadFromString and ReadFromStream, with
 // whitespace dropped and kept, and with both element events set. The two
 // loads of one input must agree, in the nodes they build and in the error
-// they raise, and the events must pair up as the elements nest.
+// they raise, and the events must pair up as the elements nest. A strict
+// load of the same text only adds rejections: where both load, they build
+// the same nodes.
 #include "fuzz/targets/fuzz_check.h"
 #include "fuzz/targets/fuzz_targets.h"
 #include "fuzz/targets/xml_tree.h"
@@ -128,6 +130,20 @@ void FuzzXmlText(std::string_view input) {
             });
         if (!keepWhitespace)
             CheckTrimmed(*fromString.document);
+        EventLog strictLog;
+        const Load strict =
+            LoadWith(keepWhitespace, strictLog, "strict", [&](ruz::IXmlDocument& document) {
+                document.SetStrict(true);
+                document.ReadFromString(input);
+            });
+        // A strict load reads a DOCTYPE's internal subset whole, where a
+        // lenient one stops at the first ">" and reads the rest as content.
+        if (strict.error.empty() && fromString.error.empty() &&
+            input.find("<!DOCTYPE") == std::string_view::npos) {
+            const std::string strictDifference =
+                TreeDifference(*fromString.document, *strict.document);
+            VELA_FUZZ_CHECK(strictDifference.empty(), "strict: " + strictDifference);
+        }
         // A copied document starts from the default whitespace setting, which
         // changes how its texts read.
         const ruz::Ref<ruz::IXmlNode> copy = fromString.document->Duplicate(true);

@@ -47,5 +47,15 @@ TEST_F(RuzxmlFormat, FailuresNameTheFileConcerned) {
     EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "out.xml"));
 }
 
+TEST_F(RuzxmlFormat, StrictWritesWhatIsWellFormedAndNothingElse) {
+    Write("doc.xml", kConfig);
+    ExpectRun(Run({"format", "--strict", "doc.xml"}), 0, kIndented, "");
+    Write("two.xml", "<a/><b/>");
+    ExpectRun(Run({"format", "two.xml", "-o", "out.xml"}), 0, "", "");
+    ExpectRun(Run({"format", "two.xml", "--strict", "-o", "strict.xml"}), 1, "",
+              "two.xml: Exception: Only one root element is allowed at [1:6]\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "strict.xml"));
+}
+
 } // namespace
 } // namespace vela::test

@@ -158,6 +158,17 @@ TEST(ParserDepth, AMillionLevelsLoadAndFree) {
     doc = nullptr;
 }
 
+TEST(ParserDepth, AMillionLevelsLoadStrictly) {
+    constexpr std::size_t kDepth = 1000000;
+    Ref<IXmlDocument> doc = ruz::test::LoadStrictXml(Nested(kDepth, true));
+    std::size_t depth = 0;
+    Ref<IXmlNode> node = doc->DocumentElement();
+    for (; node && node->NodeKind() == kElementNode; node = node->ChildList()->ItemAt(0))
+        ++depth;
+    EXPECT_EQ(depth, kDepth);
+    EXPECT_EQ(node->ReadText(), "x");
+}
+
 TEST(ParserDepth, AMillionUnclosedLevelsFailAtTheEnd) {
     constexpr std::size_t kDepth = 1000000;
     Ref<IXmlDocument> doc = NewXmlDocument();

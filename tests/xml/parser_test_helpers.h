@@ -19,6 +19,15 @@ inline Ref<IXmlDocument> LoadXml(std::string_view text, bool keepWhitespace = fa
     return document;
 }
 
+/// As LoadXml, in strict mode.
+inline Ref<IXmlDocument> LoadStrictXml(std::string_view text, bool keepWhitespace = false) {
+    Ref<IXmlDocument> document = NewXmlDocument();
+    document->SetKeepWhitespace(keepWhitespace);
+    document->SetStrict(true);
+    document->ReadFromString(text);
+    return document;
+}
+
 /// The message of the error that `load` raises, or "(loaded)".
 template <class Load>
 std::string ErrorOf(Load load) {

@@ -95,6 +95,8 @@ std::optional<UsageError> CheckCombination(const Arguments& parsed, std::string_
         return Usage("option --wide does not apply to " + command);
     if (parsed.encoding && parsed.command != Command::Format)
         return Usage("option --encoding does not apply to " + command);
+    if (parsed.strict && parsed.command != Command::Check && parsed.command != Command::Format)
+        return Usage("option --strict does not apply to " + command);
     for (const Argument& path : parsed.paths)
         if (std::optional<std::string> error = PathError(path.text))
             return UsageError{"path '" + path.typed + "' is not valid: " + *error, false};
@@ -130,6 +132,8 @@ std::variant<Arguments, UsageError> ParseArguments(const std::vector<Argument>& 
             return OnlyCommand(Command::Version);
         } else if (arg == "--keep-whitespace") {
             parsed.keepWhitespace = true;
+        } else if (arg == "--strict") {
+            parsed.strict = true;
         } else if (arg == "--wide") {
             parsed.wide = true;
         } else if (arg == "-o") {
@@ -201,9 +205,9 @@ std::string MakeUsageText() {
     return "Usage: ruzxml COMMAND [OPTIONS] FILE...\n"
            "\n"
            "Commands:\n"
-           "  check FILE...              load each file (text or binary XML); report those\n"
+           "  check FILE... [--strict]   load each file (text or binary XML); report those\n"
            "                             that fail, one line each\n"
-           "  format FILE [-o OUT] [--encoding NAME]\n"
+           "  format FILE [-o OUT] [--encoding NAME] [--strict]\n"
            "                             write FILE as text XML to standard output or OUT\n"
            "  binary FILE -o OUT [--wide]\n"
            "                             write FILE in the binary form to OUT\n"
@@ -213,6 +217,9 @@ std::string MakeUsageText() {
            "Options:\n"
            "  --keep-whitespace          load text exactly as it stands, whitespace-only\n"
            "                             text included; write without indentation\n"
+           "  --strict                   check, format: text XML must also be well-formed\n"
+           "                             by XML 1.0 (one root element, no repeated\n"
+           "                             attribute, XML's names and characters...)\n"
            "  -o OUT                     the file to write; - for standard output\n"
            "  --encoding NAME            format: write in the encoding NAME (below, in any\n"
            "                             letter case); the XML declaration names it, and\n"

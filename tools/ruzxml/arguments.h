@@ -46,6 +46,8 @@ struct Arguments {
     std::optional<std::uint16_t> codePage;
     bool wide = false;
     bool keepWhitespace = false;
+    /// check and format: reject text XML that is not well-formed by XML 1.0.
+    bool strict = false;
 };
 
 /// Why a command line cannot be run: one line, without its line break.

@@ -24,13 +24,14 @@ std::string_view OutputName(const Argument& file) {
     return IsStdStream(file) ? kStdOutName : std::string_view(file.typed);
 }
 
-// The flag is set before the load because the parser decides while reading
-// which whitespace to keep; for writing it also selects the unindented
-// layout. Standard input is read whole first and then loaded as a file is:
-// the load looks at the size of what it reads to recognise the binary form.
+// The flags are set before the load because the parser decides while
+// reading which whitespace to keep and what to reject; for writing,
+// KeepWhitespace also selects the unindented layout. Standard input is read whole first and then
+// loaded as a file is: the load looks at the size of what it reads to recognise the binary form.
 ruz::Ref<ruz::IXmlDocument> Load(const Argument& file, const Arguments& arguments) {
     ruz::Ref<ruz::IXmlDocument> document = ruz::NewXmlDocument();
     document->SetKeepWhitespace(arguments.keepWhitespace);
+    document->SetStrict(arguments.strict);
     if (IsStdStream(file)) {
         const std::string bytes = rt::ReadStdInputToEnd();
         rt::TViewStream input(bytes);

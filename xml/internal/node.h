@@ -241,7 +241,8 @@ private:
 class TXmlDocument final : public IXmlDocument {
 public:
     /// A document on `table`, or on a new table of its own when null.
-    /// KeepWhitespace starts from the library default, the events empty.
+    /// KeepWhitespace starts from the library default, Strict off, the
+    /// events empty.
     static Ref<TXmlDocument> Create(TXmlNameTable* table);
 
 private:
@@ -251,6 +252,7 @@ private:
     ~TXmlDocument() = default;
 
     bool keepWhitespace_;
+    bool strict_ = false;
     TXmlElementEvent onElementClosed_;
     TXmlElementEvent onElementOpened_;
 };

@@ -1,13 +1,19 @@
 // Text XML in: markup into nodes, one open element at a time on a stack of
-// our own.
+// our own. A strict load runs the same parser with XML's well-formedness
+// rules added where the lenient one reads a piece; the lenient parser is
+// compiled without them.
 #include "xml/text/parser.h"
 
 #include "runtime/format.h"
 #include "ruzAzuruz/exception.h"
 #include "xml/text/byte_words.h"
+#include "xml/text/doctype_reader.h"
 #include "xml/text/encodings.h"
+#include "xml/text/strict_reader.h"
 
 #include <array>
+#include <type_traits>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -36,20 +42,45 @@ std::string_view TrimBlanks(std::string_view text) noexcept {
     return text;
 }
 
+// What a strict load knows beyond the lenient one: its reader of pieces, and
+// where the document stands.
+struct StrictState {
+    explicit StrictState(TXmlSource& source) : reader(source) {}
+
+    TXmlStrictReader reader;
+    bool atStart = true; // nothing read yet: where the XML declaration may stand
+    bool rootSeen = false;
+    bool doctypeSeen = false;
+    bool valueHadReference = false;               // in the start tag or declaration being read
+    std::unordered_set<XmlNameId> attributeNames; // of a long start tag
+};
+
+struct NoStrictState {
+    explicit NoStrictState(TXmlSource&) noexcept {}
+};
+
+template <bool Strict>
 class ContentParser {
 public:
-    ContentParser(TXmlSource& source, TXmlNameTable& names, bool keepWhitespace,
-                  TXmlElementEvent opened, TXmlElementEvent closed) noexcept
-        : source_(source), names_(names), keepWhitespace_(keepWhitespace), opened_(opened),
-          closed_(closed), events_(opened.IsSet() || closed.IsSet()) {}
+    ContentParser(TXmlSource& source, TXmlNameTable& names, const TXmlParseOptions& options,
+                  TXmlElementEvent opened, TXmlElementEvent closed)
+        : source_(source), names_(names), keepWhitespace_(options.keepWhitespace),
+          byteOrderMark_(options.byteOrderMark), opened_(opened), closed_(closed),
+          events_(opened.IsSet() || closed.IsSet()), strict_(source) {}
 
     void Run(IXmlNode& root) {
         IXmlNode* owner = &root;
         for (;;) {
             if (!source_.AtEnd()) {
                 ReadText(*owner);
-                if (source_.Cur() != '<' || !source_.NextChar())
+                if (source_.Cur() != '<')
                     continue;
+                if (!source_.NextChar()) {
+                    if constexpr (Strict)
+                        if (open_.empty())
+                            source_.Fail("Markup expected after \"<\" at [%d:%d]");
+                    continue;
+                }
                 if (source_.Cur() != '/') {
                     ReadMarkup(owner);
                     continue;
@@ -57,8 +88,11 @@ public:
             }
             // An end tag has begun, or the input is exhausted: either ends
             // the innermost open element, or the whole content at the top.
-            if (open_.empty())
+            if (open_.empty()) {
+                if constexpr (Strict)
+                    EndDocument();
                 return;
+            }
             Close(open_.back());
             open_.pop_back();
             owner = open_.empty() ? &root : open_.back().element;
@@ -98,7 +132,13 @@ private:
     }
 
     void ReadText(IXmlNode& owner) {
-        std::string_view run = source_.ReadTextRun();
+        std::string_view run;
+        if constexpr (Strict) {
+            run = strict_.reader.ReadTextRun(open_.empty());
+            strict_.atStart = strict_.atStart && run.empty();
+        } else {
+            run = source_.ReadTextRun();
+        }
         if (!keepWhitespace_)
             run = TrimBlanks(run);
         if (run.empty())
@@ -120,11 +160,20 @@ private:
             if (ReadStartTag(*owner))
                 owner = open_.back().element;
         }
+        if constexpr (Strict)
+            strict_.atStart = false;
     }
 
     // True when the element has content to read, pushed on the open stack.
     bool ReadStartTag(IXmlNode& owner) {
-        const XmlNameId name = Intern(source_.ReadName());
+        if constexpr (Strict) {
+            if (open_.empty()) {
+                if (strict_.rootSeen)
+                    source_.Fail("Only one root element is allowed at [%d:%d]");
+                strict_.rootSeen = true;
+            }
+        }
+        const XmlNameId name = Intern(ReadName());
         if (source_.AtEnd())
             throw rt::Exception("Incomplete definition of the element");
         const unsigned char c = source_.Cur();
@@ -155,35 +204,87 @@ private:
     // fails here).
     void Close(const OpenElement& open) {
         source_.ExpectChar('/');
-        source_.ExpectText(NameView(open.name));
-        source_.SkipBlanks();
+        if constexpr (Strict)
+            ReadEndTagName(open.name);
+        else
+            source_.ExpectText(NameView(open.name));
+        SkipBlanks();
         source_.ExpectChar('>');
         closed_(*open.list, *open.element);
     }
 
+    // The end tag's name read whole, so that a mismatch is named as one.
+    void ReadEndTagName(XmlNameId expected) {
+        // No name at all: the lenient reader's expectation fails.
+        if (!strict_.reader.CanStartName())
+            source_.ExpectText(NameView(expected));
+        const std::string_view name = strict_.reader.ReadName();
+        if (!SameChars(name, NameView(expected)))
+            source_.Fail("End tag \"%s\" does not match start tag \"%s\" at [%d:%d]", name,
+                         NameView(expected));
+    }
+
+    // The lexical pieces by the rules of the load.
+    bool SkipBlanks() {
+        if constexpr (Strict) {
+            return strict_.reader.SkipBlanks();
+        } else {
+            source_.SkipBlanks();
+            return true;
+        }
+    }
+    bool CanStartName() const noexcept {
+        if constexpr (Strict)
+            return strict_.reader.CanStartName();
+        else
+            return source_.CanStartName();
+    }
+    std::string_view ReadName() {
+        if constexpr (Strict)
+            return strict_.reader.ReadName();
+        else
+            return source_.ReadName();
+    }
+    std::string_view ReadQuoted(char quote) {
+        if constexpr (Strict)
+            return strict_.reader.ReadQuoted(quote, strict_.valueHadReference);
+        else
+            return source_.ReadQuoted(quote);
+    }
+
     void ReadAttributes(IXmlNode& node) {
         attributes_.clear(); // a failed start tag may have left some
-        source_.SkipBlanks();
+        if constexpr (Strict) {
+            strict_.attributeNames.clear();
+            strict_.valueHadReference = false;
+        }
+        bool blank = SkipBlanks();
         // An attribute belongs to the node once its value is read, and a
         // failed load takes nothing back: the ones read before an error are
         // stored on the way out. Only the failure pays for it.
         try {
-            while (source_.CanStartName()) {
+            while (CanStartName()) {
+                if constexpr (Strict)
+                    if (!blank)
+                        source_.Fail("Whitespace expected between attributes at [%d:%d]");
                 // Interned before the value is read: the value's token reuses
                 // the storage the name is in.
-                const XmlNameId name = Intern(source_.ReadName());
+                const XmlNameId name = Intern(ReadName());
+                if constexpr (Strict)
+                    if (Repeated(name))
+                        source_.Fail("Attribute \"%s\" is repeated at [%d:%d]", NameView(name));
                 if (!source_.TakeEqualsBeforeQuote()) {
-                    source_.SkipBlanks();
+                    SkipBlanks();
                     source_.ExpectChar('=');
-                    source_.SkipBlanks();
+                    SkipBlanks();
                     if (source_.AtEnd())
                         source_.Fail("The value of the attribute is expected at [%d:%d]");
                 }
                 const char quote = static_cast<char>(source_.Cur());
                 if (quote != '\'' && quote != '"')
                     source_.Fail("Line constant expected at [%d:%d]");
-                attributes_.emplace_back(name, source_.ReadQuoted(quote));
-                source_.SkipBlanks();
+                attributes_.emplace_back(name, ReadQuoted(quote));
+                blank = SkipBlanks();
             }
         } catch (...) {
             KeepAttributesRead(node);
@@ -228,17 +329,39 @@ private:
         return true;
     }
 
+    // Whether the start tag being read has named the attribute before. A
+    // tag of a few attributes is searched; a long one keeps a set, so that no
+    // tag costs time by the square of its length.
+    bool Repeated(XmlNameId name) {
+        constexpr std::size_t kSearched = 16;
+        if (attributes_.size() < kSearched) {
+            for (const PendingAttribute& attribute : attributes_)
+                if (attribute.name == name)
+                    return true;
+            return false;
+        }
+        if (strict_.attributeNames.empty())
+            for (const PendingAttribute& attribute : attributes_)
+                strict_.attributeNames.insert(attribute.name);
+        return !strict_.attributeNames.insert(name).second;
+    }
+
     // With Cur at the "?" after "<".
     void ReadInstruction(IXmlNode& owner) {
         source_.NextChar();
-        const XmlNameId target = Intern(source_.ReadName());
+        const XmlNameId target = Intern(ReadName());
+        if constexpr (Strict)
+            strict_.reader.CheckTarget(NameView(target), strict_.atStart);
         Ref<TXmlProcessingInstruction> made =
             TXmlProcessingInstruction::Create(&names_, target, {});
         TXmlProcessingInstruction* const instruction = made.get();
         Append(owner, std::move(made));
         if (target != names_.XmlId()) {
             // Blanks after the target belong to the data.
-            instruction->SetData(source_.ReadUntil("?>"));
+            const std::string_view data = source_.ReadUntil("?>");
+            if constexpr (Strict)
+                strict_.reader.CheckInstructionData(data);
+            instruction->SetData(data);
             return;
         }
         ReadAttributes(*instruction);
@@ -251,30 +374,81 @@ private:
             if (codePage == 0)
                 rt::Raise<rt::Exception>("Encoding \"%s\" is not supported by VidozaDUR", {name});
         }
+        if constexpr (Strict)
+            CheckDeclaration(*instruction, name, codePage);
         source_.SetCodePage(codePage);
     }
 
+    // After the lenient reader's checks, so that a fault it finds too keeps
+    // its message.
+    void CheckDeclaration(const IXmlNode& declaration, std::string_view encoding,
+                          std::uint16_t codePage) {
+        std::vector<TXmlStrictReader::DeclarationPart> parts;
+        for (const TXmlAttrData& attribute : AttributesOf(declaration).Items())
+            parts.push_back({NameView(attribute.id), attribute.value.StringView()});
+        strict_.reader.CheckDeclaration(parts, strict_.valueHadReference);
+        // The byte-order mark has said UTF-8 already.
+        if (byteOrderMark_ && !encoding.empty() && codePage != kUtf8CodePage)
+            source_.Fail("Encoding \"%s\" contradicts the byte-order mark at [%d:%d]", encoding);
+    }
+
     // With Cur at the "!" after "<": a comment, a CDATA section, or a
-    // DOCTYPE, which is skipped up to its first ">" (an internal subset is
-    // not understood).
+    // DOCTYPE, which the lenient reader skips up to its first ">" (an
+    // internal subset is not understood there).
     void ReadDeclaration(IXmlNode& owner) {
-        if (!source_.NextChar())
+        if (!source_.NextChar()) {
+            if constexpr (Strict)
+                if (open_.empty())
+                    source_.Fail("Markup expected after \"<!\" at [%d:%d]");
             return;
+        }
         if (source_.Cur() == '-') {
             source_.ExpectText("--");
-            Append(owner, TXmlComment::Create(&names_, source_.ReadUntil("-->")));
+            const std::string_view text = source_.ReadUntil("-->");
+            if constexpr (Strict)
+                strict_.reader.CheckComment(text);
+            Append(owner, TXmlComment::Create(&names_, text));
         } else if (source_.Cur() == '[') {
             source_.ExpectText("[CDATA[");
-            Append(owner, TXmlCDATASection::Create(&names_, source_.ReadUntil("]]>")));
+            if constexpr (Strict)
+                if (open_.empty())
+                    source_.Fail(
+                        "CDATA section is not allowed outside the root element at [%d:%d]");
+            const std::string_view text = source_.ReadUntil("]]>");
+            if constexpr (Strict)
+                strict_.reader.CheckChars(text);
+            Append(owner, TXmlCDATASection::Create(&names_, text));
         } else {
             source_.ExpectText("DOCTYPE");
-            source_.ReadUntil(">");
+            if constexpr (Strict)
+                ReadDoctypeStrictly();
+            else
+                source_.ReadUntil(">");
         }
+    }
+
+    // One DOCTYPE, before the root element, read whole.
+    void ReadDoctypeStrictly() {
+        if (strict_.rootSeen)
+            source_.Fail("DOCTYPE declaration must come before the root element at [%d:%d]");
+        if (strict_.doctypeSeen)
+            source_.Fail("Only one DOCTYPE declaration is allowed at [%d:%d]");
+        strict_.doctypeSeen = true;
+        ReadDoctype(source_, strict_.reader);
+    }
+
+    // At the end of the input, or at an end tag with no element open.
+    void EndDocument() const {
+        if (!source_.AtEnd())
+            source_.Fail("End tag outside the root element at [%d:%d]");
+        if (!strict_.rootSeen)
+            source_.Fail("Root element expected at [%d:%d]");
     }
 
     TXmlSource& source_;
     TXmlNameTable& names_;
     const bool keepWhitespace_;
+    const bool byteOrderMark_;
     const TXmlElementEvent opened_;
     const TXmlElementEvent closed_;
     const bool events_;
@@ -288,13 +462,18 @@ private:
     };
     std::vector<PendingAttribute> attributes_;
     std::array<XmlNameId, 64> recent_{};
+    [[no_unique_address]] std::conditional_t<Strict, StrictState, NoStrictState> strict_;
 };
 
 } // namespace
 
-void ParseContent(TXmlSource& source, IXmlNode& owner, TXmlNameTable& names, bool keepWhitespace,
-                  TXmlElementEvent opened, TXmlElementEvent closed) {
-    ContentParser(source, names, keepWhitespace, opened, closed).Run(owner);
+void ParseContent(TXmlSource& source, IXmlNode& owner, TXmlNameTable& names,
+                  const TXmlParseOptions& options, TXmlElementEvent opened,
+                  TXmlElementEvent closed) {
+    if (options.strict)
+        ContentParser<true>(source, names, options, opened, closed).Run(owner);
+    else
+        ContentParser<false>(source, names, options, opened, closed).Run(owner);
 }
 
 } // namespace ruz

@@ -7,6 +7,7 @@
 #include "ruzAzuruz/xml_types.h"
 #include "xml/text/byte_words.h"
 #include "xml/text/encodings.h"
+#include "xml/text/xml_chars.h"
 
 #include <algorithm>
 #include <cstring>
@@ -647,6 +648,72 @@ void TXmlSource::Fail(std::string_view format) const {
 void TXmlSource::Fail(std::string_view format, std::string_view arg) const {
     const Position at = PositionBefore(next_);
     throw EXmlParseError(rt::Format(format, {arg, at.line, at.column}), at.line, at.column);
+}
+
+// ---- For strict loads ---------------------------------------------------------------
+
+std::string_view TXmlSource::ReadVerbatimUntil(unsigned char a, unsigned char b, unsigned char c) {
+    if (ended_ || cur_ == a || cur_ == b || cur_ == c)
+        return {};
+    auto findStop = [a, b, c](const unsigned char* from, const unsigned char* to) {
+        return FindAnyOf(from, to, a, b, c);
+    };
+    // The common piece: its stop still buffered.
+    if (const unsigned char* const stop = findStop(next_, limit_); stop != limit_)
+        return TakeView(stop);
+    BeginToken();
+    do
+        CollectRun(findStop);
+    while (NextChar() && cur_ != a && cur_ != b && cur_ != c);
+    return EndToken();
+}
+
+// ReadReference over again, with the number held against XML's characters
+// before it becomes a character of the code page.
+std::string_view TXmlSource::ReadCheckedReference() {
+    if (!NextChar())
+        Fail("\"#\" or XML entity symbol name expected at [%d:%d]");
+    if (cur_ == '#') {
+        if (!NextChar())
+            Fail("Number expected at [%d:%d]");
+        std::uint32_t value;
+        if (cur_ == 'x') {
+            NextChar();
+            value = ReadHex();
+        } else {
+            value = ReadDecimal();
+        }
+        ExpectChar(';');
+        if (!IsXmlChar(value))
+            Fail("Reference to character U+%s is not allowed in XML at [%d:%d]",
+                 rt::Format("%.4x", {value}));
+        return CharOfNumber(value);
+    }
+    const std::string_view name = ReadName();
+    char c = 0;
+    if (name == "amp")
+        c = '&';
+    else if (name == "quot")
+        c = '"';
+    else if (name == "lt")
+        c = '<';
+    else if (name == "gt")
+        c = '>';
+    else if (name == "apos")
+        c = '\'';
+    if (c != 0) {
+        ExpectChar(';');
+        refChars_[0] = c;
+        return {refChars_.data(), 1};
+    }
+    const std::string unknown(name);
+    ExpectChar(';');
+    Fail("Unknown XML entity symbol name \"%s\" found at [%d:%d]", unknown);
+}
+
+void TXmlSource::Fail(std::string_view format, std::string_view arg1, std::string_view arg2) const {
+    const Position at = PositionBefore(next_);
+    throw EXmlParseError(rt::Format(format, {arg1, arg2, at.line, at.column}), at.line, at.column);
 }
 
 // The class's one out-of-line member: its type information lives in the

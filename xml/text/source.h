@@ -227,6 +227,21 @@ public:
     [[noreturn]] void Fail(std::string_view format) const;
     [[noreturn]] void Fail(std::string_view format, std::string_view arg) const;
 
+    // ---- For strict loads ---------------------------------------------------------
+    // What strict well-formedness needs beyond the pieces above. The lenient
+    // parser calls none of these, so they cost it nothing.
+
+    /// The characters from Cur up to the first `a`, `b` or `c` (or the end),
+    /// verbatim: references stay as they are written. That character stays
+    /// current.
+    std::string_view ReadVerbatimUntil(unsigned char a, unsigned char b, unsigned char c);
+    /// As ReadReference, and a numeric reference to a character that XML
+    /// does not allow fails.
+    std::string_view ReadCheckedReference();
+    /// As Fail, with two texts before the position.
+    [[noreturn]] void Fail(std::string_view format, std::string_view arg1,
+                           std::string_view arg2) const;
+
 private:
     [[noreturn]] void FailExpectedChar(char c) const;
     void ExpectTextSlowly(std::string_view text);

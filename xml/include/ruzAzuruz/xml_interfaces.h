@@ -516,6 +516,10 @@ public:
     bool GetKeepWhitespace() const;
     /// Applies to later loads, reads and saves.
     void SetKeepWhitespace(bool keep);
+    /// Whether text loads also reject what XML 1.0 does not call well-formed.
+    bool GetStrict() const;
+    /// Applies to later text loads; binary loads do not look at it.
+    void SetStrict(bool strict);
     /// The event called after a load has read an element's end.
     TXmlElementEvent GetOnElementClosed() const;
     /// Sets the event GetOnElementClosed gives; an empty event removes it.
