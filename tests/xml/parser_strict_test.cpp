@@ -298,7 +298,10 @@ TEST(ParserStrict, InAUtf8CodePage) {
         {"<a>\xef\xbf\xbf</a>", "Character U+FFFF is not allowed in XML at [1:5]"},
         {"<?xml version='1.0' encoding='ISO-8859-1'?><a\xd7/>",
          "Invalid character in the name \"a\xc3\x97\" at [1:47]"},
-        {"<\xcc\x80" "a/>", "Invalid character in the name \"\xcc\x80" "a\" at [1:4]"},
+        {"<\xcc\x80"
+         "a/>",
+         "Invalid character in the name \"\xcc\x80"
+         "a\" at [1:4]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.input));
