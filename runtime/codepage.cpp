@@ -13,8 +13,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <mutex>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace rt {
 namespace {
@@ -408,12 +413,27 @@ std::size_t FindIllFormedUtf8(std::string_view text) noexcept {
     const unsigned char* const end = first + text.size();
     const unsigned char* p = first;
     while (p != end) {
-        // ASCII, most of any text, eight bytes at a time.
+        // ASCII, most of any text, sixteen or eight bytes at a time; a block
+        // that holds another byte is left at that byte, not at its start.
+#if defined(__SSE2__)
+        while (end - p >= 16) {
+            const int high =
+                _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+            if (high != 0) {
+                p += std::countr_zero(static_cast<unsigned>(high));
+                break;
+            }
+            p += 16;
+        }
+#endif
         while (end - p >= 8) {
             std::uint64_t word;
             std::memcpy(&word, p, sizeof word);
-            if (word & 0x8080808080808080u)
+            const std::uint64_t high = word & 0x8080808080808080u;
+            if (high != 0) {
+                p += std::countr_zero(high) / 8;
                 break;
+            }
             p += 8;
         }
         if (p == end)

@@ -101,6 +101,54 @@ TEST(XmlSaver, InPlaceConversionStaysInItsRoom) {
     }
 }
 
+// The same from UTF-8: characters of two to four bytes are stored as words
+// of four, and a malformed byte is "?"; neither may pass the room.
+TEST(XmlSaver, InPlaceConversionFromUtf8StaysInItsRoom) {
+    const vela::test::ScopedCodePage utf8(65001);
+    TRecordingStream stream;
+    TXmlStmSaver saver(stream);
+    const std::pair<std::string_view, std::string_view> lasts[] = {
+        {"a", "a"},
+        {"\xC3\xA9", "\xC3\xA9"},
+        {"\xE2\x82\xAC", "\xE2\x82\xAC"},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"\xE2\x82", "??"},
+        {"\x80", "?"},
+        {"\"", "&quot;"},
+        {"\n", "&#10;"}};
+    for (std::size_t length = 0; length < 20; ++length) {
+        for (const auto& [last, written] : lasts) {
+            SCOPED_TRACE(testing::Message() << length << " " << testing::PrintToString(last));
+            std::string text, expected;
+            for (std::size_t i = 0; i < length; ++i) {
+                text += i % 3 == 1 ? "\xC3\xA9" : "x";
+                expected += i % 3 == 1 ? "\xC3\xA9" : "x";
+            }
+            text += last;
+            const bool entity = written.front() == '&';
+            for (const TXmlTextKind kind :
+                 {TXmlTextKind::Markup, TXmlTextKind::Text, TXmlTextKind::Attribute}) {
+                const bool escaped = kind != TXmlTextKind::Markup;
+                std::string want = expected;
+                if (!entity)
+                    want += written;
+                else if (!escaped || (last == "\n" && kind == TXmlTextKind::Text))
+                    want += last;
+                else
+                    want += written;
+                const std::size_t room = text.size() * (escaped ? 6 : 3);
+                std::vector<std::uint8_t> buffer(room + 16, 0xEE);
+                std::uint8_t* const end = escaped
+                                              ? saver.ConvertEscapedAt(buffer.data(), text, kind)
+                                              : saver.ConvertAt(buffer.data(), text);
+                EXPECT_EQ(std::string(buffer.data(), end), want);
+                EXPECT_EQ(std::count(buffer.begin() + std::ptrdiff_t(room), buffer.end(), 0xEE),
+                          16);
+            }
+        }
+    }
+}
+
 TEST(XmlSaver, SingleByteOutputCodePage) {
     TRecordingStream stream;
     TXmlStmSaver saver(stream);

@@ -322,45 +322,82 @@ std::uint8_t* TXmlSaver::ConvertEachAt(std::uint8_t* out, std::string_view text,
 namespace {
 
 // UTF-8 copied as it is, each byte that is not part of a well-formed
-// sequence as "?"; `escape` is null (markup) or the entities of the kind.
+// sequence as "?"; `escape` is null (markup) or the entities of the kind,
+// `special` whether a word of ASCII holds a byte to escape. Runs of ASCII go
+// as words, as from a single-byte code page; a piece's last four to seven
+// bytes at once when they are clean. No character grows: there is room for
+// the escaped worst case of every byte.
+// Each ASCII character as text and as an attribute value: itself or its
+// entity, as one word (bytes from the lowest up, the length in the top byte).
+// The length of the well-formed UTF-8 sequence at `in` (its first byte
+// beyond ASCII), or 0: the two- and three-byte forms of the letters and
+// signs of most texts in line, the rest by the run time's decoder.
+inline std::size_t SequenceLength(const unsigned char* in, const unsigned char* end) noexcept {
+    const unsigned char c = *in;
+    const auto left = end - in;
+    if (c >= 0xC2 && c <= 0xDF)
+        return left >= 2 && (in[1] & 0xC0) == 0x80 ? 2 : 0;
+    if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF)
+        return left >= 3 && (in[1] & 0xC0) == 0x80 && (in[2] & 0xC0) == 0x80 ? 3 : 0;
+    return rt::DecodeUtf8(in, end).length;
+}
+
+template <class Special>
 std::uint8_t* CopyUtf8At(std::uint8_t* out, const unsigned char* in, const unsigned char* end,
-                         const std::array<std::string_view, 256>* escape) noexcept {
-    while (in != end) {
-        // Eight bytes of ASCII with nothing to escape go as one word.
+                         const std::array<std::string_view, 256>* escape,
+                         Special special) noexcept {
+    for (;;) {
         while (end - in >= 8) {
             const std::uint64_t word = LoadWord(in);
-            if ((word & kHighBits) != 0 ||
-                (escape && (escape == &kAttributeEntity ? HasAttributeSpecialByte(word)
-                                                        : HasSpecialByte(word))))
+            if ((word & kHighBits) != 0 || special(word))
                 break;
             std::memcpy(out, &word, sizeof word);
             in += 8;
             out += 8;
         }
         if (in == end)
-            break;
-        if (*in < 0x80) {
-            const std::string_view entity = escape ? (*escape)[*in] : std::string_view();
-            if (entity.empty()) {
-                *out++ = *in;
-            } else {
-                std::memcpy(out, entity.data(), entity.size());
-                out += entity.size();
+            return out;
+        if (end - in < 8) {
+            if (std::uint8_t* const done =
+                    CopyShortRun(in, end, out, [&special](std::uint32_t word) {
+                        return IsAsciiWord(word) && !special(word);
+                    }))
+                return done;
+        }
+        // The next eight bytes, or the rest, a character at a time: where one
+        // word held a character to escape or beyond ASCII, the next ones
+        // often do too.
+        for (const unsigned char* const stop = end - in > 8 ? in + 8 : end; in < stop;) {
+            const unsigned char c = *in;
+            if (c < 0x80) {
+                const std::string_view entity = escape ? (*escape)[c] : std::string_view();
+                if (entity.empty()) {
+                    *out++ = c;
+                } else {
+                    std::memcpy(out, entity.data(), entity.size());
+                    out += entity.size();
+                }
+                ++in;
+                continue;
             }
-            ++in;
-            continue;
+            const std::size_t length = SequenceLength(in, end);
+            if (length == 0) {
+                *out++ = '?';
+                ++in;
+                continue;
+            }
+            // A character of two to four bytes has room for four: stored as
+            // one word where four bytes can be read.
+            if (end - in >= 4) {
+                std::memcpy(out, in, 4);
+            } else {
+                for (std::size_t i = 0; i < length; ++i)
+                    out[i] = in[i];
+            }
+            out += length;
+            in += length;
         }
-        const std::size_t length = rt::Utf8SequenceLength(in, end);
-        if (length == 0) {
-            *out++ = '?';
-            ++in;
-            continue;
-        }
-        std::memcpy(out, in, length);
-        out += length;
-        in += length;
     }
-    return out;
 }
 
 } // namespace
@@ -370,7 +407,7 @@ std::uint8_t* TXmlSaver::ConvertAt(std::uint8_t* out, std::string_view text) con
     const unsigned char* const end = in + text.size();
     if (utf8In_) {
         if (codePage_ == rt::CodePageUtf8)
-            return CopyUtf8At(out, in, end, nullptr);
+            return CopyUtf8At(out, in, end, nullptr, [](std::uint64_t) { return false; });
         return ConvertEachAt(out, text, TXmlTextKind::Markup);
     }
     if (singleByte_) {
@@ -404,8 +441,13 @@ std::uint8_t* TXmlSaver::ConvertEscapedAt(std::uint8_t* out, std::string_view te
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* const end = in + text.size();
     const bool attribute = kind == TXmlTextKind::Attribute;
-    if (utf8In_ && codePage_ == rt::CodePageUtf8)
-        return CopyUtf8At(out, in, end, attribute ? &kAttributeEntity : &kMarkupEntity);
+    if (utf8In_ && codePage_ == rt::CodePageUtf8) {
+        if (attribute)
+            return CopyUtf8At(out, in, end, &kAttributeEntity,
+                              [](std::uint64_t word) { return HasAttributeSpecialByte(word); });
+        return CopyUtf8At(out, in, end, &kMarkupEntity,
+                          [](std::uint64_t word) { return HasSpecialByte(word); });
+    }
     if (utf8In_ || singleByte_)
         return ConvertEachAt(out, text, kind);
     const std::array<std::uint64_t, 256>& table = attribute ? words_->attribute : words_->escaped;
