@@ -154,13 +154,15 @@ TXmlCharClasses::TXmlCharClasses() {
 const TXmlCharClasses& TXmlCharClasses::Current() {
     // One slot per code page the run time knows; a handful at most are used.
     static std::mutex guard;
-    static std::vector<std::pair<std::uint16_t, const TXmlCharClasses*>> made;
+    // Kept for the life of the process, list included: sources of every load
+    // point at them, and a list destroyed at exit would leave them held by
+    // nothing (a leak to a leak checker, which looks after the destructors).
+    static auto& made = *new std::vector<std::pair<std::uint16_t, const TXmlCharClasses*>>();
     const std::uint16_t codePage = rt::ProcessCodePage();
     const std::lock_guard<std::mutex> lock(guard);
     for (const auto& [page, classes] : made)
         if (page == codePage)
             return *classes;
-    // Kept for the life of the process: sources of every load point at them.
     made.emplace_back(codePage, new TXmlCharClasses());
     return *made.back().second;
 }
