@@ -51,7 +51,9 @@ TUtf8Words::TUtf8Words(const std::array<std::array<char, 4>, 256>& utf8) {
 
 const TUtf8Words& TUtf8Words::Current() {
     static std::mutex guard;
-    static std::vector<std::pair<std::uint16_t, const TUtf8Words*>> made;
+    // The list too is kept to the end: destroyed at exit, it would leave the
+    // words held by nothing, a leak to a leak checker.
+    static auto& made = *new std::vector<std::pair<std::uint16_t, const TUtf8Words*>>();
     const std::uint16_t codePage = rt::ProcessCodePage();
     const std::lock_guard<std::mutex> lock(guard);
     for (const auto& [page, words] : made)
