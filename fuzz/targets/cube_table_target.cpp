@@ -413,6 +413,9 @@ void RunOperations(TFuzzInput& input, TCubeTable& table, Model& model) {
 } // namespace
 
 void FuzzCubeTable(std::string_view bytes) {
+    // The table's texts are the program's, in the code page it sets.
+    static const bool programCodePage = (rt::UseAnsiProcessCodePage(), true);
+    static_cast<void>(programCodePage);
     TFuzzInput input(bytes);
     TCubeTable table;
     Model model;

@@ -83,6 +83,16 @@ bool TextFormKeepsEverything(ruz::IXmlDocument& document) {
     return true;
 }
 
+// Whether the document has a declaration at its top, which the writer takes
+// as the one that says how it is written.
+bool HasOwnDeclaration(ruz::IXmlDocument& document) {
+    const ruz::Ref<ruz::IXmlNodeList> children = document.ChildList();
+    for (std::int32_t i = 0; i < children->ItemCount(); ++i)
+        if (IsDeclaration(*children->ItemAt(i)))
+            return true;
+    return false;
+}
+
 ruz::Ref<ruz::IXmlDocument> Reload(bool keepWhitespace, std::string_view form,
                                    std::string_view how) {
     ruz::Ref<ruz::IXmlDocument> document = ruz::NewXmlDocument();
@@ -178,6 +188,11 @@ void RoundTrip(std::string_view input, bool keepWhitespace) {
                         "markup text [" + document->MarkupText() + "]\nstreamed [" +
                             text.DataString() + "]");
     const auto copy = Reload(keepWhitespace, text.DataString(), "the text form");
+    // A document without a declaration of its own, beyond ASCII, is written
+    // behind one of UTF-8, which reads back as a node of its own.
+    if (!HasOwnDeclaration(*document) && copy->ChildList()->ItemCount() > 0 &&
+        IsDeclaration(*copy->ChildList()->ItemAt(0)))
+        static_cast<void>(copy->DetachChild(copy->ChildList()->ItemAt(0)));
     AddSeparatingBlanks(*document);
     JoinAdjacentTexts(*document);
     const std::string difference = TreeDifference(*document, *copy);
