@@ -30,15 +30,45 @@ bool IsContinuation(unsigned char byte) noexcept {
     return (byte & 0xC0) == 0x80;
 }
 
-// UTF-8 to process-code-page text: one character per sequence. False when
-// the bytes are not well-formed (a stray continuation byte, a lead byte
-// without the continuation bytes it announces, or a byte no sequence starts
-// with); the caller then gives the empty string.
-// Decodes into `out`, which has room for as many characters as there are
-// bytes; the characters written, or -1 when the bytes are not UTF-8.
+// One sequence at `p` (p < end) read the lax way the binary form was always
+// read: the lead byte gives the length, continuation bytes must be there,
+// and overlong forms and surrogates pass. The code point and the length, or
+// a length of 0 when the bytes are not UTF-8 (a stray continuation byte, a
+// lead byte without the continuation bytes it announces, or a byte no
+// sequence starts with).
+std::size_t DecodeLaxSequence(const unsigned char* p, const unsigned char* end,
+                              char32_t& code) noexcept {
+    const unsigned char b = *p;
+    std::size_t length;
+    if (b < 0x80) {
+        code = b;
+        return 1;
+    } else if ((b & 0xE0) == 0xC0) {
+        length = 2;
+        code = b & 0x1Fu;
+    } else if ((b & 0xF0) == 0xE0) {
+        length = 3;
+        code = b & 0x0Fu;
+    } else if ((b & 0xF8) == 0xF0) {
+        length = 4;
+        code = b & 0x07u;
+    } else {
+        return 0;
+    }
+    if (static_cast<std::size_t>(end - p) < length)
+        return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if (!IsContinuation(p[i]))
+            return 0;
+        code = (code << 6) | (p[i] & 0x3Fu);
+    }
+    return length;
+}
+
 // The same reading for a UTF-8 process code page: each character written
 // again in its shortest form, a surrogate pair of two three-byte forms as
-// one character, a lone surrogate as "?". Never longer than the bytes.
+// one character, a lone surrogate as "?". Never longer than the bytes; -1
+// when the bytes are not UTF-8.
 std::ptrdiff_t Utf8ToUtf8(std::string_view bytes, char* out) noexcept {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* end = p + bytes.size();
@@ -62,31 +92,10 @@ std::ptrdiff_t Utf8ToUtf8(std::string_view bytes, char* out) noexcept {
             o += rt::CharToUtf8(code, o);
     };
     while (p != end) {
-        const unsigned char b = *p;
-        std::size_t length;
         char32_t code;
-        if (b < 0x80) {
-            length = 1;
-            code = b;
-        } else if ((b & 0xE0) == 0xC0) {
-            length = 2;
-            code = b & 0x1Fu;
-        } else if ((b & 0xF0) == 0xE0) {
-            length = 3;
-            code = b & 0x0Fu;
-        } else if ((b & 0xF8) == 0xF0) {
-            length = 4;
-            code = b & 0x07u;
-        } else {
+        const std::size_t length = DecodeLaxSequence(p, end, code);
+        if (length == 0)
             return -1;
-        }
-        if (static_cast<std::size_t>(end - p) < length)
-            return -1;
-        for (std::size_t i = 1; i < length; ++i) {
-            if (!IsContinuation(p[i]))
-                return -1;
-            code = (code << 6) | (p[i] & 0x3Fu);
-        }
         p += length;
         put(code);
     }
@@ -95,6 +104,11 @@ std::ptrdiff_t Utf8ToUtf8(std::string_view bytes, char* out) noexcept {
     return o - out;
 }
 
+// UTF-8 to the text of a single-byte process code page, one character per
+// sequence, read as DecodeLaxSequence reads it. Decodes into `out`, which
+// has room for as many characters as there are bytes; the characters
+// written, or -1 when the bytes are not UTF-8 (the caller then gives the
+// empty string).
 std::ptrdiff_t Utf8ToAnsi(std::string_view bytes, char* out,
                           const std::array<char, 0x10000>& ansi) noexcept {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -110,35 +124,18 @@ std::ptrdiff_t Utf8ToAnsi(std::string_view bytes, char* out,
         if (p == end)
             break;
         const unsigned char b = *p;
-        std::size_t length;
-        std::uint32_t code;
-        if (b < 0x80) {
-            out[n++] = static_cast<char>(b);
-            ++p;
-            continue;
-        } else if ((b & 0xE0) == 0xC0) {
+        if ((b & 0xE0) == 0xC0) {
             // The two-byte form, which the Latin scripts use, at once.
             if (end - p < 2 || !IsContinuation(p[1]))
                 return -1;
             out[n++] = ansi[((b & 0x1Fu) << 6) | (p[1] & 0x3Fu)];
             p += 2;
             continue;
-        } else if ((b & 0xF0) == 0xE0) {
-            length = 3;
-            code = b & 0x0F;
-        } else if ((b & 0xF8) == 0xF0) {
-            length = 4;
-            code = b & 0x07;
-        } else {
-            return -1;
         }
-        if (static_cast<std::size_t>(end - p) < length)
+        char32_t code;
+        const std::size_t length = DecodeLaxSequence(p, end, code);
+        if (length == 0)
             return -1;
-        for (std::size_t i = 1; i < length; ++i) {
-            if (!IsContinuation(p[i]))
-                return -1;
-            code = (code << 6) | (p[i] & 0x3F);
-        }
         p += length;
         // A character beyond the 16-bit range becomes a surrogate pair in
         // UTF-16, which an 8-bit code page shows as one "?".

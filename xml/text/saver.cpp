@@ -2,6 +2,7 @@
 #include "xml/text/saver.h"
 
 #include "runtime/format.h"
+#include "runtime/per_code_page.h"
 #include "runtime/utf8.h"
 #include "ruzAzuruz/exception.h"
 #include "xml/text/byte_words.h"
@@ -10,9 +11,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <mutex>
-#include <utility>
-#include <vector>
 
 namespace ruz {
 
@@ -50,18 +48,8 @@ TUtf8Words::TUtf8Words(const std::array<std::array<char, 4>, 256>& utf8) {
 }
 
 const TUtf8Words& TUtf8Words::Current() {
-    static std::mutex guard;
-    // The list too is kept to the end: destroyed at exit, it would leave the
-    // words held by nothing, a leak to a leak checker.
-    static auto& made = *new std::vector<std::pair<std::uint16_t, const TUtf8Words*>>();
-    const std::uint16_t codePage = rt::ProcessCodePage();
-    const std::lock_guard<std::mutex> lock(guard);
-    for (const auto& [page, words] : made)
-        if (page == codePage)
-            return *words;
-    // Kept for the life of the process, like the run time's tables.
-    made.emplace_back(codePage, new TUtf8Words(*rt::Utf8FormsOf(codePage)));
-    return *made.back().second;
+    return rt::OncePerCodePage<TUtf8Words>(
+        [](std::uint16_t codePage) { return TUtf8Words(*rt::Utf8FormsOf(codePage)); });
 }
 
 namespace {
@@ -111,6 +99,21 @@ std::uint8_t* CopyShortRun(const unsigned char* in, const unsigned char* end, st
 
 bool IsAsciiWord(std::uint32_t word) noexcept {
     return (word & static_cast<std::uint32_t>(kHighBits)) == 0;
+}
+
+// Eight bytes at a time while they are ASCII and `special` finds nothing to
+// escape among them; `in` and `out` are left at the word that stops it.
+template <class Special>
+void CopyCleanWords(const unsigned char*& in, const unsigned char* end, std::uint8_t*& out,
+                    Special special) noexcept {
+    while (end - in >= 8) {
+        const std::uint64_t word = LoadWord(in);
+        if ((word & kHighBits) != 0 || special(word))
+            return;
+        std::memcpy(out, &word, sizeof word);
+        in += 8;
+        out += 8;
+    }
 }
 } // namespace
 
@@ -189,19 +192,25 @@ void TXmlSaver::PutText(std::string_view text, TXmlTextKind kind) {
                                            reinterpret_cast<const unsigned char*>(text.data()) +
                                                text.size()),
                     1);
-            const std::uint8_t* const end = ConvertEscapedAt(aside, text.substr(0, length), kind);
-            for (const std::uint8_t* b = aside; b != end; ++b) {
-                if (free_ == 0)
-                    Flush();
-                buffer_[position_++] = *b;
-                --free_;
-            }
+            PutBytes(aside, ConvertEscapedAt(aside, text.substr(0, length), kind));
             text.remove_prefix(length);
             continue;
         }
         std::uint8_t* const out = buffer_ + position_;
         Commit(ConvertEscapedAt(out, text.substr(0, piece), kind));
         text.remove_prefix(piece);
+    }
+}
+
+void TXmlSaver::PutBytes(const std::uint8_t* from, const std::uint8_t* to) {
+    while (from != to) {
+        if (free_ == 0)
+            Flush();
+        const std::size_t n = std::min(free_, static_cast<std::size_t>(to - from));
+        std::memcpy(buffer_ + position_, from, n);
+        position_ += n;
+        free_ -= n;
+        from += n;
     }
 }
 
@@ -225,15 +234,7 @@ void TXmlSaver::PutWideText(std::u16string_view units, TXmlTextKind kind) {
             }
             out = PutCharAt(out, code, kind);
         }
-        for (const std::uint8_t* b = aside; b != out;) {
-            if (free_ == 0)
-                Flush();
-            const std::size_t n = std::min(free_, static_cast<std::size_t>(out - b));
-            std::memcpy(buffer_ + position_, b, n);
-            position_ += n;
-            free_ -= n;
-            b += n;
-        }
+        PutBytes(aside, out);
         units.remove_prefix(count);
     }
 }
@@ -349,14 +350,7 @@ std::uint8_t* CopyUtf8At(std::uint8_t* out, const unsigned char* in, const unsig
                          const std::array<std::string_view, 256>* escape,
                          Special special) noexcept {
     for (;;) {
-        while (end - in >= 8) {
-            const std::uint64_t word = LoadWord(in);
-            if ((word & kHighBits) != 0 || special(word))
-                break;
-            std::memcpy(out, &word, sizeof word);
-            in += 8;
-            out += 8;
-        }
+        CopyCleanWords(in, end, out, special);
         if (in == end)
             return out;
         if (end - in < 8) {
@@ -460,14 +454,7 @@ std::uint8_t* TXmlSaver::ConvertEscapedAt(std::uint8_t* out, std::string_view te
         // Eight bytes that are ASCII and none of the four go as one word;
         // the byte that stops it is converted or escaped alone. With eight
         // characters left there is room for 48 bytes.
-        while (end - in >= 8) {
-            const std::uint64_t word = LoadWord(in);
-            if ((word & kHighBits) != 0 || special(word))
-                break;
-            std::memcpy(out, &word, sizeof word);
-            in += 8;
-            out += 8;
-        }
+        CopyCleanWords(in, end, out, special);
         if (in == end)
             return out;
         // Four to seven clean bytes at the end at once.

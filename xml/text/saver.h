@@ -139,6 +139,9 @@ private:
     /// PutChars of text that might not fit: flushes first.
     void PutLongChars(const char* chars, std::size_t count);
     void Convert(const char* chars, std::size_t count) noexcept;
+    /// Bytes already converted (aside, for a buffer too small to convert
+    /// into), flushing whenever the buffer is full.
+    void PutBytes(const std::uint8_t* from, const std::uint8_t* to);
     /// How much of `text` (at least one character) goes before the next
     /// flush when each byte may take `perByte` bytes.
     std::size_t PieceLength(std::string_view text, std::size_t perByte) const noexcept;

@@ -3,6 +3,7 @@
 
 #include "runtime/codepage.h"
 #include "runtime/format.h"
+#include "runtime/per_code_page.h"
 #include "ruzAzuruz/exception.h"
 #include "ruzAzuruz/xml_types.h"
 #include "xml/text/byte_words.h"
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <utility>
 
@@ -152,19 +152,7 @@ TXmlCharClasses::TXmlCharClasses() {
 }
 
 const TXmlCharClasses& TXmlCharClasses::Current() {
-    // One slot per code page the run time knows; a handful at most are used.
-    static std::mutex guard;
-    // Kept for the life of the process, list included: sources of every load
-    // point at them, and a list destroyed at exit would leave them held by
-    // nothing (a leak to a leak checker, which looks after the destructors).
-    static auto& made = *new std::vector<std::pair<std::uint16_t, const TXmlCharClasses*>>();
-    const std::uint16_t codePage = rt::ProcessCodePage();
-    const std::lock_guard<std::mutex> lock(guard);
-    for (const auto& [page, classes] : made)
-        if (page == codePage)
-            return *classes;
-    made.emplace_back(codePage, new TXmlCharClasses());
-    return *made.back().second;
+    return rt::OncePerCodePage<TXmlCharClasses>([](std::uint16_t) { return TXmlCharClasses(); });
 }
 
 // ---- TXmlToken -----------------------------------------------------------------
@@ -479,7 +467,7 @@ std::string_view TXmlSource::CharOfNumber(std::uint32_t value) noexcept {
     return {refChars_.data(), rt::CharToAnsi(value, refChars_.data())};
 }
 
-std::string_view TXmlSource::ReadReference() {
+std::string_view TXmlSource::ReadReference(bool xmlCharsOnly) {
     if (!NextChar())
         Fail("\"#\" or XML entity symbol name expected at [%d:%d]");
     if (cur_ == '#') {
@@ -493,6 +481,9 @@ std::string_view TXmlSource::ReadReference() {
             value = ReadDecimal();
         }
         ExpectChar(';');
+        if (xmlCharsOnly && !IsXmlChar(value))
+            Fail("Reference to character U+%s is not allowed in XML at [%d:%d]",
+                 rt::Format("%.4x", {value}));
         return CharOfNumber(value);
     }
     // The name may be a view into the buffer, which the ";" can refill:
@@ -668,49 +659,6 @@ std::string_view TXmlSource::ReadVerbatimUntil(unsigned char a, unsigned char b,
         CollectRun(findStop);
     while (NextChar() && cur_ != a && cur_ != b && cur_ != c);
     return EndToken();
-}
-
-// ReadReference over again, with the number held against XML's characters
-// before it becomes a character of the code page.
-std::string_view TXmlSource::ReadCheckedReference() {
-    if (!NextChar())
-        Fail("\"#\" or XML entity symbol name expected at [%d:%d]");
-    if (cur_ == '#') {
-        if (!NextChar())
-            Fail("Number expected at [%d:%d]");
-        std::uint32_t value;
-        if (cur_ == 'x') {
-            NextChar();
-            value = ReadHex();
-        } else {
-            value = ReadDecimal();
-        }
-        ExpectChar(';');
-        if (!IsXmlChar(value))
-            Fail("Reference to character U+%s is not allowed in XML at [%d:%d]",
-                 rt::Format("%.4x", {value}));
-        return CharOfNumber(value);
-    }
-    const std::string_view name = ReadName();
-    char c = 0;
-    if (name == "amp")
-        c = '&';
-    else if (name == "quot")
-        c = '"';
-    else if (name == "lt")
-        c = '<';
-    else if (name == "gt")
-        c = '>';
-    else if (name == "apos")
-        c = '\'';
-    if (c != 0) {
-        ExpectChar(';');
-        refChars_[0] = c;
-        return {refChars_.data(), 1};
-    }
-    const std::string unknown(name);
-    ExpectChar(';');
-    Fail("Unknown XML entity symbol name \"%s\" found at [%d:%d]", unknown);
 }
 
 void TXmlSource::Fail(std::string_view format, std::string_view arg1, std::string_view arg2) const {

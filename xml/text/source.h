@@ -165,7 +165,9 @@ public:
     /// that value; above, the Unicode character in the process code page, or
     /// "?" where the code page lacks it or the number names none. With UTF-8
     /// every number gives its character's UTF-8 form, or "?".
-    std::string_view ReadReference();
+    /// `xmlCharsOnly` (strict loads): a number that names a character XML
+    /// does not allow fails instead.
+    std::string_view ReadReference(bool xmlCharsOnly = false);
     void ExpectChar(char c) {
         if (ended_ || cur_ != static_cast<unsigned char>(c))
             FailExpectedChar(c);
@@ -235,9 +237,6 @@ public:
     /// verbatim: references stay as they are written. That character stays
     /// current.
     std::string_view ReadVerbatimUntil(unsigned char a, unsigned char b, unsigned char c);
-    /// As ReadReference, and a numeric reference to a character that XML
-    /// does not allow fails.
-    std::string_view ReadCheckedReference();
     /// As Fail, with two texts before the position.
     [[noreturn]] void Fail(std::string_view format, std::string_view arg1,
                            std::string_view arg2) const;

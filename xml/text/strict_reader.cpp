@@ -130,7 +130,7 @@ std::string_view TXmlStrictReader::ReadTextRun(bool documentLevel) {
         text_.append(piece);
         if (source_.AtEnd() || source_.Cur() != '&')
             return text_;
-        text_.append(source_.ReadCheckedReference());
+        text_.append(source_.ReadReference(true));
     }
 }
 
@@ -165,7 +165,7 @@ std::string_view TXmlStrictReader::ReadQuoted(char quote, bool& hadReference) {
         if (source_.Cur() == '<')
             source_.Fail("Character \"<\" cannot be used in the values of attributes at [%d:%d]");
         hadReference = true;
-        text_.append(source_.ReadCheckedReference());
+        text_.append(source_.ReadReference(true));
     }
     source_.NextChar();
     return text_;
