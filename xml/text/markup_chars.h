@@ -31,6 +31,26 @@ inline constexpr std::array<std::string_view, 256> kAttributeEntity = [] {
     return entity;
 }();
 
+/// A short form (up to seven bytes) as one word: its bytes from the lowest
+/// up, its length in the top byte. Writers store the whole word, which is
+/// cheaper than a copy of a varying length, and move on by the length.
+constexpr std::uint64_t FormWord(std::string_view form) noexcept {
+    std::uint64_t word = std::uint64_t{form.size()} << 56;
+    for (std::size_t i = 0; i < form.size(); ++i)
+        word |= std::uint64_t{static_cast<unsigned char>(form[i])} << (8 * i);
+    return word;
+}
+
+/// Each ASCII byte escaped by `entity` (kMarkupEntity or kAttributeEntity),
+/// as its FormWord: the entity, or the byte itself.
+constexpr std::array<std::uint64_t, 128>
+AsciiEscapeWords(const std::array<std::string_view, 256>& entity) noexcept {
+    std::array<std::uint64_t, 128> words{};
+    for (std::size_t c = 0; c < words.size(); ++c)
+        words[c] = entity[c].empty() ? (std::uint64_t{1} << 56) | c : FormWord(entity[c]);
+    return words;
+}
+
 /// Whether any of the eight bytes is '"', '&', '<' or '>'. The four pair up
 /// by one bit each: '"' (0x22) and '&' (0x26) differ only in 0x04, '<'
 /// (0x3C) and '>' (0x3E) only in 0x02, so setting that bit leaves one byte

@@ -9,8 +9,11 @@
 #include "xml/text/markup_chars.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
+#include <utility>
 
 namespace ruz {
 
@@ -31,19 +34,13 @@ struct TUtf8Words {
 };
 
 TUtf8Words::TUtf8Words(const std::array<std::array<char, 4>, 256>& utf8) {
-    auto wordOf = [](std::string_view form) {
-        std::uint64_t word = std::uint64_t{form.size()} << 56;
-        for (std::size_t i = 0; i < form.size(); ++i)
-            word |= std::uint64_t{static_cast<unsigned char>(form[i])} << (8 * i);
-        return word;
-    };
     for (std::size_t c = 0; c < 256; ++c) {
         const std::string_view utf8Form(utf8[c].data() + 1, static_cast<unsigned char>(utf8[c][0]));
-        const std::uint64_t plainWord = wordOf(utf8Form);
+        const std::uint64_t plainWord = FormWord(utf8Form);
         plain[c] = static_cast<std::uint32_t>(plainWord) |
                    (static_cast<std::uint32_t>(utf8Form.size()) << 24);
-        escaped[c] = kMarkupEntity[c].empty() ? plainWord : wordOf(kMarkupEntity[c]);
-        attribute[c] = kAttributeEntity[c].empty() ? plainWord : wordOf(kAttributeEntity[c]);
+        escaped[c] = kMarkupEntity[c].empty() ? plainWord : FormWord(kMarkupEntity[c]);
+        attribute[c] = kAttributeEntity[c].empty() ? plainWord : FormWord(kAttributeEntity[c]);
     }
 }
 
@@ -324,76 +321,255 @@ std::uint8_t* TXmlSaver::ConvertEachAt(std::uint8_t* out, std::string_view text,
 
 namespace {
 
-// UTF-8 copied as it is, each byte that is not part of a well-formed
-// sequence as "?"; `escape` is null (markup) or the entities of the kind,
-// `special` whether a word of ASCII holds a byte to escape. Runs of ASCII go
-// as words, as from a single-byte code page; a piece's last four to seven
-// bytes at once when they are clean. No character grows: there is room for
-// the escaped worst case of every byte.
-// Each ASCII character as text and as an attribute value: itself or its
-// entity, as one word (bytes from the lowest up, the length in the top byte).
-// The length of the well-formed UTF-8 sequence at `in` (its first byte
-// beyond ASCII), or 0: the two- and three-byte forms of the letters and
-// signs of most texts in line, the rest by the run time's decoder.
-inline std::size_t SequenceLength(const unsigned char* in, const unsigned char* end) noexcept {
-    const unsigned char c = *in;
-    const auto left = end - in;
-    if (c >= 0xC2 && c <= 0xDF)
-        return left >= 2 && (in[1] & 0xC0) == 0x80 ? 2 : 0;
-    if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF)
-        return left >= 3 && (in[1] & 0xC0) == 0x80 && (in[2] & 0xC0) == 0x80 ? 3 : 0;
-    return rt::DecodeUtf8(in, end).length;
+// ---- UTF-8 into UTF-8 --------------------------------------------------------
+//
+// Text of a UTF-8 process goes out as it is, except for the bytes to escape
+// and the bytes that are not part of a well-formed sequence (a client may
+// have stored any bytes; each of them becomes "?"). Sixteen bytes are looked
+// at at once, as bit masks (bit i for byte i): what they show decides how
+// many of them are copied as they are, without a branch per character, and
+// only the character after those takes a step of its own.
+//
+// The masks check a sequence by its shape alone: each lead wants one or two
+// continuation bytes after it, and every continuation byte must be wanted.
+// That is the whole rule for the leads C2 to DF, E1 to EC, EE and EF, which
+// write nearly every character of text outside Asia's scripts and Hangul.
+// The leads whose second byte has a narrower range (E0, ED, F0 to F4) and
+// the bytes that never start a sequence (C0, C1, F5 to FF) stop the run
+// like a byte to escape, and their character is read by the run time's
+// decoder.
+
+struct TUtf8Marks {
+    unsigned stops; // bytes to escape, and the leads above
+    unsigned high;  // 80 to FF
+    unsigned cont;  // continuation bytes, 80 to BF
+    unsigned three; // E0 to FF: leads that want two continuation bytes
+};
+
+// How many of the first `limit` bytes (up to 16, zeros after them) are
+// whole well-formed characters that need no escaping; `slow` tells whether
+// the character right after them must take a step of its own. It need not
+// where the block is clean to its end, or where only a character that
+// runs past the block's end stopped it: the next block starts with it.
+inline unsigned CleanLength(const TUtf8Marks& marks, unsigned limit, bool& slow) noexcept {
+    const unsigned wanted = ((marks.high & ~marks.cont) << 1) | (marks.three << 2);
+    // The first continuation byte missing or not wanted (up to 17: what the
+    // last leads of a block want lies beyond it), or 18 for none.
+    const auto broken = static_cast<unsigned>(std::countr_zero((marks.cont ^ wanted) | (1u << 18)));
+    const auto stop = static_cast<unsigned>(std::countr_zero(marks.stops | (1u << limit)));
+    if (stop < broken) {
+        slow = stop < limit;
+        return stop;
+    }
+    // The characters before the one the break lies in are whole: the clean
+    // run ends where that one starts.
+    const unsigned starts = ~marks.cont & 0xFFFFu & ((1u << broken) - 1);
+    slow = broken < 16;
+    return static_cast<unsigned>(std::bit_width(starts | 1u)) - 1;
 }
 
-template <class Special>
-std::uint8_t* CopyUtf8At(std::uint8_t* out, const unsigned char* in, const unsigned char* end,
-                         const std::array<std::string_view, 256>* escape,
-                         Special special) noexcept {
-    for (;;) {
-        CopyCleanWords(in, end, out, special);
-        if (in == end)
-            return out;
-        if (end - in < 8) {
-            if (std::uint8_t* const done =
-                    CopyShortRun(in, end, out, [&special](std::uint32_t word) {
-                        return IsAsciiWord(word) && !special(word);
-                    }))
-                return done;
-        }
-        // The next eight bytes, or the rest, a character at a time: where one
-        // word held a character to escape or beyond ASCII, the next ones
-        // often do too.
-        for (const unsigned char* const stop = end - in > 8 ? in + 8 : end; in < stop;) {
-            const unsigned char c = *in;
-            if (c < 0x80) {
-                const std::string_view entity = escape ? (*escape)[c] : std::string_view();
-                if (entity.empty()) {
-                    *out++ = c;
-                } else {
-                    std::memcpy(out, entity.data(), entity.size());
-                    out += entity.size();
-                }
-                ++in;
-                continue;
-            }
-            const std::size_t length = SequenceLength(in, end);
-            if (length == 0) {
-                *out++ = '?';
-                ++in;
-                continue;
-            }
-            // A character of two to four bytes has room for four: stored as
-            // one word where four bytes can be read.
-            if (end - in >= 4) {
-                std::memcpy(out, in, 4);
-            } else {
-                for (std::size_t i = 0; i < length; ++i)
-                    out[i] = in[i];
-            }
-            out += length;
-            in += length;
-        }
+// Fewer than sixteen bytes, copied as they are in two words that overlap,
+// so that nothing is read or written beyond them. Whether they are clean
+// does not depend on the overlap; only a run that is not takes the words
+// apart (ShortBlock).
+struct TShortRun {
+    std::uint64_t first;
+    std::uint64_t last;
+    std::size_t count;
+};
+
+// The `count` (1 to 15) bytes at `in` into `out`.
+inline TShortRun CopyShortWords(const unsigned char* in, std::size_t count,
+                                std::uint8_t* out) noexcept {
+    if (count >= 8) {
+        const std::uint64_t first = LoadWord(in);
+        const std::uint64_t last = LoadWord(in + count - 8);
+        std::memcpy(out, &first, 8);
+        std::memcpy(out + count - 8, &last, 8);
+        return {first, last, count};
     }
+    if (count >= 4) {
+        const std::uint32_t first = LoadWord32(in);
+        const std::uint32_t last = LoadWord32(in + count - 4);
+        std::memcpy(out, &first, 4);
+        std::memcpy(out + count - 4, &last, 4);
+        return {first, last, count};
+    }
+    const unsigned char first = in[0];
+    const unsigned char middle = in[count / 2];
+    const unsigned char last = in[count - 1];
+    out[0] = first;
+    out[count / 2] = middle;
+    out[count - 1] = last;
+    return {first | (std::uint64_t{middle} << 8) | (std::uint64_t{last} << 16), 0, count};
+}
+
+// A short run's bytes in order, zeros after them: the low and the high
+// eight of a block.
+inline std::pair<std::uint64_t, std::uint64_t> ShortBlockWords(const TShortRun& run) noexcept {
+    const std::size_t count = run.count;
+    // The shifts drop the bytes the two words share; a shift by 64 would be
+    // undefined, so the longest is made of two.
+    if (count >= 8)
+        return {run.first, (run.last >> (8 * (15 - count))) >> 8};
+    if (count >= 4)
+        return {run.first | ((run.last >> (8 * (8 - count))) << 32), 0};
+    return {run.first & ((std::uint64_t{1} << (8 * count)) - 1), 0};
+}
+
+#if defined(__SSE2__)
+using TBlock = __m128i;
+
+inline TBlock LoadBlock(const unsigned char* in) noexcept {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+}
+
+inline void StoreBlock(std::uint8_t* out, TBlock block) noexcept {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+}
+
+template <TXmlTextKind kind>
+inline TUtf8Marks MarkBlock(TBlock block) noexcept {
+    auto all = [](unsigned char byte) { return _mm_set1_epi8(static_cast<char>(byte)); };
+    // Compared as signed bytes: ASCII is 0 to 127, 80 to FF are -128 to -1.
+    // A mask of a compare that ASCII also passes is narrowed to the bytes
+    // beyond ASCII by the byte's own top bit, which is all movemask reads.
+    __m128i stops =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, all(0xE0)),
+                                  _mm_cmpeq_epi8(_mm_and_si128(block, all(0xFE)), all(0xC0))),
+                     _mm_and_si128(_mm_cmpgt_epi8(block, all(0xEC)), block));
+    if constexpr (kind != TXmlTextKind::Markup) {
+        // As in HasSpecialByte: '"' and '&' differ only in 0x04, '<' and '>'
+        // only in 0x02 (and TAB and CR only in 0x04).
+        stops = _mm_or_si128(
+            stops, _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(block, all(0x04)), all('&')),
+                                _mm_cmpeq_epi8(_mm_or_si128(block, all(0x02)), all('>'))));
+        if constexpr (kind == TXmlTextKind::Attribute)
+            stops = _mm_or_si128(
+                stops, _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(block, all(0x04)), all('\r')),
+                                    _mm_cmpeq_epi8(block, all('\n'))));
+    }
+    return {static_cast<unsigned>(_mm_movemask_epi8(stops)),
+            static_cast<unsigned>(_mm_movemask_epi8(block)),
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(block, all(0xC0)))),
+            static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(block, all(0xDF)), block)))};
+}
+
+inline TBlock ShortBlock(const TShortRun& run) noexcept {
+    const auto [low, high] = ShortBlockWords(run);
+    return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+}
+#else
+// Without SSE2 a block is its bytes, and the masks are made a byte at a time.
+using TBlock = std::array<unsigned char, 16>;
+
+inline TBlock LoadBlock(const unsigned char* in) noexcept {
+    TBlock block;
+    std::memcpy(block.data(), in, block.size());
+    return block;
+}
+
+inline void StoreBlock(std::uint8_t* out, const TBlock& block) noexcept {
+    std::memcpy(out, block.data(), block.size());
+}
+
+template <TXmlTextKind kind>
+inline TUtf8Marks MarkBlock(const TBlock& block) noexcept {
+    const std::array<std::string_view, 256>* const escape = kind == TXmlTextKind::Markup ? nullptr
+                                                            : kind == TXmlTextKind::Attribute
+                                                                ? &kAttributeEntity
+                                                                : &kMarkupEntity;
+    TUtf8Marks marks{};
+    for (unsigned i = 0; i < block.size(); ++i) {
+        const unsigned char c = block[i];
+        const unsigned bit = 1u << i;
+        if ((escape && !(*escape)[c].empty()) || c == 0xE0 || c == 0xC0 || c == 0xC1 || c >= 0xED)
+            marks.stops |= bit;
+        if (c >= 0x80)
+            marks.high |= bit;
+        if (c >= 0x80 && c < 0xC0)
+            marks.cont |= bit;
+        if (c >= 0xE0)
+            marks.three |= bit;
+    }
+    return marks;
+}
+
+inline TBlock ShortBlock(const TShortRun& run) noexcept {
+    const auto [low, high] = ShortBlockWords(run);
+    TBlock block;
+    std::memcpy(block.data(), &low, 8);
+    std::memcpy(block.data() + 8, &high, 8);
+    return block;
+}
+#endif
+
+// The character at `in`, on its own: escaped, copied when well-formed, or
+// "?" for its first byte.
+template <TXmlTextKind kind>
+inline void PutUtf8Char(const unsigned char*& in, const unsigned char* end,
+                        std::uint8_t*& out) noexcept {
+    static constexpr std::array<std::uint64_t, 128> kWords =
+        AsciiEscapeWords(kind == TXmlTextKind::Attribute ? kAttributeEntity : kMarkupEntity);
+    const unsigned char c = *in;
+    if (c < 0x80) {
+        if constexpr (kind == TXmlTextKind::Markup) {
+            *out++ = c;
+        } else {
+            // An entity takes at most six bytes, the room of one byte.
+            const std::uint64_t word = kWords[c];
+            std::memcpy(out, &word, 6);
+            out += word >> 56;
+        }
+        ++in;
+        return;
+    }
+    const std::size_t length = rt::DecodeUtf8(in, end).length;
+    if (length == 0) {
+        *out++ = '?';
+        ++in;
+        return;
+    }
+    // Two to four bytes have room for six at least.
+    if (end - in >= 4) {
+        std::memcpy(out, in, 4);
+    } else {
+        for (std::size_t i = 0; i < length; ++i)
+            out[i] = in[i];
+    }
+    out += length;
+    in += length;
+}
+
+// [in, end) into `out`, which has room for the worst case of each byte.
+// Each block is stored whole before its masks say how much of it counts:
+// the store does not wait for them, and what does not count is written over.
+template <TXmlTextKind kind>
+std::uint8_t* CopyUtf8At(std::uint8_t* out, const unsigned char* in,
+                         const unsigned char* end) noexcept {
+    while (in != end) {
+        const auto left = static_cast<std::size_t>(end - in);
+        bool slow;
+        unsigned clean;
+        if (left >= 16) {
+            const TBlock block = LoadBlock(in);
+            StoreBlock(out, block);
+            clean = CleanLength(MarkBlock<kind>(block), 16, slow);
+        } else {
+            const TShortRun run = CopyShortWords(in, left, out);
+            // Most names are short and ASCII: their words decide.
+            if (kind == TXmlTextKind::Markup && ((run.first | run.last) & kHighBits) == 0)
+                return out + left;
+            clean =
+                CleanLength(MarkBlock<kind>(ShortBlock(run)), static_cast<unsigned>(left), slow);
+        }
+        in += clean;
+        out += clean;
+        if (slow)
+            PutUtf8Char<kind>(in, end, out);
+    }
+    return out;
 }
 
 } // namespace
@@ -403,7 +579,7 @@ std::uint8_t* TXmlSaver::ConvertAt(std::uint8_t* out, std::string_view text) con
     const unsigned char* const end = in + text.size();
     if (utf8In_) {
         if (codePage_ == rt::CodePageUtf8)
-            return CopyUtf8At(out, in, end, nullptr, [](std::uint64_t) { return false; });
+            return CopyUtf8At<TXmlTextKind::Markup>(out, in, end);
         return ConvertEachAt(out, text, TXmlTextKind::Markup);
     }
     if (singleByte_) {
@@ -438,11 +614,8 @@ std::uint8_t* TXmlSaver::ConvertEscapedAt(std::uint8_t* out, std::string_view te
     const unsigned char* const end = in + text.size();
     const bool attribute = kind == TXmlTextKind::Attribute;
     if (utf8In_ && codePage_ == rt::CodePageUtf8) {
-        if (attribute)
-            return CopyUtf8At(out, in, end, &kAttributeEntity,
-                              [](std::uint64_t word) { return HasAttributeSpecialByte(word); });
-        return CopyUtf8At(out, in, end, &kMarkupEntity,
-                          [](std::uint64_t word) { return HasSpecialByte(word); });
+        return attribute ? CopyUtf8At<TXmlTextKind::Attribute>(out, in, end)
+                         : CopyUtf8At<TXmlTextKind::Text>(out, in, end);
     }
     if (utf8In_ || singleByte_)
         return ConvertEachAt(out, text, kind);
