@@ -73,4 +73,44 @@ inline bool HasAttributeSpecialByte(std::uint64_t word) noexcept {
            hasZeroByte(word ^ (kOnes * 0x0A)) || hasZeroByte(word ^ (kOnes * 0x0D));
 }
 
+#if defined(__SSE2__)
+inline __m128i AllBytes(unsigned char byte) noexcept {
+    return _mm_set1_epi8(static_cast<char>(byte));
+}
+
+/// 0xFF for each of sixteen bytes that text escapes (`attribute`: that an
+/// attribute value escapes), 0 for the others. The pairs as in
+/// HasSpecialByte, and TAB and CR differ only in 0x04 too.
+template <bool attribute>
+inline __m128i SpecialBytes16(__m128i block) noexcept {
+    const __m128i special =
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(block, AllBytes(0x04)), AllBytes('&')),
+                     _mm_cmpeq_epi8(_mm_or_si128(block, AllBytes(0x02)), AllBytes('>')));
+    if constexpr (!attribute)
+        return special;
+    return _mm_or_si128(
+        special, _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(block, AllBytes(0x04)), AllBytes('\r')),
+                              _mm_cmpeq_epi8(block, AllBytes('\n'))));
+}
+#endif
+
+/// Whether a short run is ASCII and holds nothing that text (`attribute`:
+/// an attribute value) escapes.
+template <bool attribute>
+inline bool IsPlainRun(const TShortRun& run) noexcept {
+#if defined(__SSE2__)
+    // A byte beyond ASCII has its top bit set, as an escaped one's mark.
+    const __m128i block =
+        _mm_set_epi64x(static_cast<long long>(run.last), static_cast<long long>(run.first));
+    return _mm_movemask_epi8(_mm_or_si128(block, SpecialBytes16<attribute>(block))) == 0;
+#else
+    if (!IsAsciiRun(run))
+        return false;
+    if constexpr (attribute)
+        return !HasAttributeSpecialByte(run.first) && !HasAttributeSpecialByte(run.last);
+    else
+        return !HasSpecialByte(run.first) && !HasSpecialByte(run.last);
+#endif
+}
+
 } // namespace ruz

@@ -27,6 +27,7 @@ struct TUtf8Words {
     std::array<std::uint32_t, 256> plain;     // up to three bytes
     std::array<std::uint64_t, 256> escaped;   // up to six: an entity or the character
     std::array<std::uint64_t, 256> attribute; // as escaped, TAB, LF and CR as references
+    bool asciiAsIs = true;                    // every ASCII byte is itself in UTF-8
 
     explicit TUtf8Words(const std::array<std::array<char, 4>, 256>& utf8);
     /// The words of the process code page, made once per code page.
@@ -41,6 +42,8 @@ TUtf8Words::TUtf8Words(const std::array<std::array<char, 4>, 256>& utf8) {
                    (static_cast<std::uint32_t>(utf8Form.size()) << 24);
         escaped[c] = kMarkupEntity[c].empty() ? plainWord : FormWord(kMarkupEntity[c]);
         attribute[c] = kAttributeEntity[c].empty() ? plainWord : FormWord(kAttributeEntity[c]);
+        if (c < 0x80 && (utf8Form.size() != 1 || static_cast<unsigned char>(utf8Form[0]) != c))
+            asciiAsIs = false;
     }
 }
 
@@ -80,8 +83,8 @@ std::uint8_t* PutTail(std::uint8_t* out, const unsigned char* in, const unsigned
 // Four to seven bytes [in, end) as two words that overlap, when `clean`
 // accepts both: the end of what was written, or null (nothing written).
 template <class Clean>
-std::uint8_t* CopyShortRun(const unsigned char* in, const unsigned char* end, std::uint8_t* out,
-                           Clean clean) noexcept {
+std::uint8_t* CopyCleanTail(const unsigned char* in, const unsigned char* end, std::uint8_t* out,
+                            Clean clean) noexcept {
     const auto left = static_cast<std::size_t>(end - in);
     if (left < 4 || left >= 8)
         return nullptr;
@@ -116,7 +119,8 @@ void CopyCleanWords(const unsigned char*& in, const unsigned char* end, std::uin
 
 TXmlSaver::TXmlSaver(std::size_t bufferSize, std::uint8_t* outside)
     : utf8In_(rt::ProcessCodePageIsUtf8()), words_(utf8In_ ? nullptr : &TUtf8Words::Current()),
-      buffer_(outside), size_(std::max<std::size_t>(bufferSize, 3)), free_(size_) {
+      asciiAsIs_(utf8In_ || words_->asciiAsIs), buffer_(outside),
+      size_(std::max<std::size_t>(bufferSize, 3)), free_(size_) {
     // Smaller than one character's worst case, no piece would ever fit.
     if (!buffer_) {
         ownBuffer_ = std::make_unique<std::uint8_t[]>(size_);
@@ -130,6 +134,8 @@ void TXmlSaver::SetOutputCodePage(std::uint16_t codePage) {
     if (codePage != rt::CodePageUtf8 && !rt::SingleByteTable(codePage))
         rt::Raise<rt::EConvertError>("Code page %d is not supported", {codePage});
     codePage_ = codePage;
+    utf8Copy_ = utf8In_ && codePage == rt::CodePageUtf8;
+    asciiAsIs_ = codePage == rt::CodePageUtf8 && (utf8In_ || words_->asciiAsIs);
     singleByte_ =
         utf8In_ || codePage == rt::CodePageUtf8 ? nullptr : rt::AnsiToCodePageMap(codePage);
     // A character of a single-byte code page that the output lacks is a
@@ -368,42 +374,6 @@ inline unsigned CleanLength(const TUtf8Marks& marks, unsigned limit, bool& slow)
     return static_cast<unsigned>(std::bit_width(starts | 1u)) - 1;
 }
 
-// Fewer than sixteen bytes, copied as they are in two words that overlap,
-// so that nothing is read or written beyond them. Whether they are clean
-// does not depend on the overlap; only a run that is not takes the words
-// apart (ShortBlock).
-struct TShortRun {
-    std::uint64_t first;
-    std::uint64_t last;
-    std::size_t count;
-};
-
-// The `count` (1 to 15) bytes at `in` into `out`.
-inline TShortRun CopyShortWords(const unsigned char* in, std::size_t count,
-                                std::uint8_t* out) noexcept {
-    if (count >= 8) {
-        const std::uint64_t first = LoadWord(in);
-        const std::uint64_t last = LoadWord(in + count - 8);
-        std::memcpy(out, &first, 8);
-        std::memcpy(out + count - 8, &last, 8);
-        return {first, last, count};
-    }
-    if (count >= 4) {
-        const std::uint32_t first = LoadWord32(in);
-        const std::uint32_t last = LoadWord32(in + count - 4);
-        std::memcpy(out, &first, 4);
-        std::memcpy(out + count - 4, &last, 4);
-        return {first, last, count};
-    }
-    const unsigned char first = in[0];
-    const unsigned char middle = in[count / 2];
-    const unsigned char last = in[count - 1];
-    out[0] = first;
-    out[count / 2] = middle;
-    out[count - 1] = last;
-    return {first | (std::uint64_t{middle} << 8) | (std::uint64_t{last} << 16), 0, count};
-}
-
 // A short run's bytes in order, zeros after them: the low and the high
 // eight of a block.
 inline std::pair<std::uint64_t, std::uint64_t> ShortBlockWords(const TShortRun& run) noexcept {
@@ -428,32 +398,36 @@ inline void StoreBlock(std::uint8_t* out, TBlock block) noexcept {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
 }
 
+inline __m128i AllBytes(unsigned char byte) noexcept {
+    return _mm_set1_epi8(static_cast<char>(byte));
+}
+
+template <TXmlTextKind kind>
+inline __m128i SpecialBytes(TBlock block) noexcept {
+    if constexpr (kind == TXmlTextKind::Markup)
+        return _mm_setzero_si128();
+    else
+        return SpecialBytes16<kind == TXmlTextKind::Attribute>(block);
+}
+
 template <TXmlTextKind kind>
 inline TUtf8Marks MarkBlock(TBlock block) noexcept {
-    auto all = [](unsigned char byte) { return _mm_set1_epi8(static_cast<char>(byte)); };
-    // Compared as signed bytes: ASCII is 0 to 127, 80 to FF are -128 to -1.
-    // A mask of a compare that ASCII also passes is narrowed to the bytes
-    // beyond ASCII by the byte's own top bit, which is all movemask reads.
-    __m128i stops =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, all(0xE0)),
-                                  _mm_cmpeq_epi8(_mm_and_si128(block, all(0xFE)), all(0xC0))),
-                     _mm_and_si128(_mm_cmpgt_epi8(block, all(0xEC)), block));
-    if constexpr (kind != TXmlTextKind::Markup) {
-        // As in HasSpecialByte: '"' and '&' differ only in 0x04, '<' and '>'
-        // only in 0x02 (and TAB and CR only in 0x04).
-        stops = _mm_or_si128(
-            stops, _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(block, all(0x04)), all('&')),
-                                _mm_cmpeq_epi8(_mm_or_si128(block, all(0x02)), all('>'))));
-        if constexpr (kind == TXmlTextKind::Attribute)
-            stops = _mm_or_si128(
-                stops, _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(block, all(0x04)), all('\r')),
-                                    _mm_cmpeq_epi8(block, all('\n'))));
-    }
-    return {static_cast<unsigned>(_mm_movemask_epi8(stops)),
-            static_cast<unsigned>(_mm_movemask_epi8(block)),
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(block, all(0xC0)))),
-            static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(block, all(0xDF)), block)))};
+    // movemask reads the top bit of each byte; shifted left by one or two
+    // (in 16-bit lanes, whose carry lands in a bit it does not read) it
+    // reads the bits below, which tell continuation bytes (10xxxxxx) and
+    // the leads of three bytes (1110xxxx) from the others.
+    const auto high = static_cast<unsigned>(_mm_movemask_epi8(block));
+    const auto bit6 = static_cast<unsigned>(_mm_movemask_epi8(_mm_slli_epi16(block, 1)));
+    const auto bit5 = static_cast<unsigned>(_mm_movemask_epi8(_mm_slli_epi16(block, 2)));
+    // The rare leads, compared as signed bytes (80 to FF are -128 to -1):
+    // ED to FF are those above EC that are negative, which the byte's own
+    // top bit tells.
+    const __m128i rare = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(block, AllBytes(0xE0)),
+                     _mm_cmpeq_epi8(_mm_and_si128(block, AllBytes(0xFE)), AllBytes(0xC0))),
+        _mm_and_si128(_mm_cmpgt_epi8(block, AllBytes(0xEC)), block));
+    return {static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(rare, SpecialBytes<kind>(block)))),
+            high, high & ~bit6, high & bit6 & bit5};
 }
 
 inline TBlock ShortBlock(const TShortRun& run) noexcept {
@@ -476,15 +450,16 @@ inline void StoreBlock(std::uint8_t* out, const TBlock& block) noexcept {
 
 template <TXmlTextKind kind>
 inline TUtf8Marks MarkBlock(const TBlock& block) noexcept {
-    const std::array<std::string_view, 256>* const escape = kind == TXmlTextKind::Markup ? nullptr
-                                                            : kind == TXmlTextKind::Attribute
-                                                                ? &kAttributeEntity
-                                                                : &kMarkupEntity;
     TUtf8Marks marks{};
     for (unsigned i = 0; i < block.size(); ++i) {
         const unsigned char c = block[i];
         const unsigned bit = 1u << i;
-        if ((escape && !(*escape)[c].empty()) || c == 0xE0 || c == 0xC0 || c == 0xC1 || c >= 0xED)
+        bool special = false;
+        if constexpr (kind == TXmlTextKind::Text)
+            special = !kMarkupEntity[c].empty();
+        if constexpr (kind == TXmlTextKind::Attribute)
+            special = !kAttributeEntity[c].empty();
+        if (special || c == 0xE0 || c == 0xC0 || c == 0xC1 || c >= 0xED)
             marks.stops |= bit;
         if (c >= 0x80)
             marks.high |= bit;
@@ -504,6 +479,15 @@ inline TBlock ShortBlock(const TShortRun& run) noexcept {
     return block;
 }
 #endif
+
+// Whether a short run is ASCII with nothing to escape as `kind`.
+template <TXmlTextKind kind>
+inline bool IsPlainRun(const TShortRun& run) noexcept {
+    if constexpr (kind == TXmlTextKind::Markup)
+        return IsAsciiRun(run);
+    else
+        return IsPlainRun<kind == TXmlTextKind::Attribute>(run);
+}
 
 // The character at `in`, on its own: escaped, copied when well-formed, or
 // "?" for its first byte.
@@ -545,9 +529,11 @@ inline void PutUtf8Char(const unsigned char*& in, const unsigned char* end,
 // [in, end) into `out`, which has room for the worst case of each byte.
 // Each block is stored whole before its masks say how much of it counts:
 // the store does not wait for them, and what does not count is written over.
+// Not inlined: its callers also convert from single-byte code pages, which
+// should not load its constants on every call.
 template <TXmlTextKind kind>
-std::uint8_t* CopyUtf8At(std::uint8_t* out, const unsigned char* in,
-                         const unsigned char* end) noexcept {
+[[gnu::noinline]] std::uint8_t* CopyUtf8Blocks(std::uint8_t* out, const unsigned char* in,
+                                               const unsigned char* end) noexcept {
     while (in != end) {
         const auto left = static_cast<std::size_t>(end - in);
         bool slow;
@@ -557,12 +543,8 @@ std::uint8_t* CopyUtf8At(std::uint8_t* out, const unsigned char* in,
             StoreBlock(out, block);
             clean = CleanLength(MarkBlock<kind>(block), 16, slow);
         } else {
-            const TShortRun run = CopyShortWords(in, left, out);
-            // Most names are short and ASCII: their words decide.
-            if (kind == TXmlTextKind::Markup && ((run.first | run.last) & kHighBits) == 0)
-                return out + left;
-            clean =
-                CleanLength(MarkBlock<kind>(ShortBlock(run)), static_cast<unsigned>(left), slow);
+            clean = CleanLength(MarkBlock<kind>(ShortBlock(CopyShortRun(in, left, out))),
+                                static_cast<unsigned>(left), slow);
         }
         in += clean;
         out += clean;
@@ -574,14 +556,14 @@ std::uint8_t* CopyUtf8At(std::uint8_t* out, const unsigned char* in,
 
 } // namespace
 
-std::uint8_t* TXmlSaver::ConvertAt(std::uint8_t* out, std::string_view text) const noexcept {
+std::uint8_t* TXmlSaver::ConvertMarkupAt(std::uint8_t* out, std::string_view text) const noexcept {
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* const end = in + text.size();
-    if (utf8In_) {
-        if (codePage_ == rt::CodePageUtf8)
-            return CopyUtf8At<TXmlTextKind::Markup>(out, in, end);
+    // ConvertAt has tried its shortcut.
+    if (utf8Copy_)
+        return CopyUtf8Blocks<TXmlTextKind::Markup>(out, in, end);
+    if (utf8In_)
         return ConvertEachAt(out, text, TXmlTextKind::Markup);
-    }
     if (singleByte_) {
         const std::array<char, 256>& map = *singleByte_;
         for (; in != end; ++in)
@@ -603,19 +585,19 @@ std::uint8_t* TXmlSaver::ConvertAt(std::uint8_t* out, std::string_view text) con
         out = PutWord(out, table[*in++], false); // the byte that stopped the copy
     }
     // The tail of a piece (most pieces are short) at once when it is ASCII.
-    if (std::uint8_t* const done = CopyShortRun(in, end, out, IsAsciiWord))
+    if (std::uint8_t* const done = CopyCleanTail(in, end, out, IsAsciiWord))
         return done;
     return PutTail(out, in, end, table);
 }
 
-std::uint8_t* TXmlSaver::ConvertEscapedAt(std::uint8_t* out, std::string_view text,
-                                          TXmlTextKind kind) const noexcept {
+std::uint8_t* TXmlSaver::ConvertTextAt(std::uint8_t* out, std::string_view text,
+                                       TXmlTextKind kind) const noexcept {
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* const end = in + text.size();
     const bool attribute = kind == TXmlTextKind::Attribute;
-    if (utf8In_ && codePage_ == rt::CodePageUtf8) {
-        return attribute ? CopyUtf8At<TXmlTextKind::Attribute>(out, in, end)
-                         : CopyUtf8At<TXmlTextKind::Text>(out, in, end);
+    if (utf8Copy_) {
+        return attribute ? CopyUtf8Blocks<TXmlTextKind::Attribute>(out, in, end)
+                         : CopyUtf8Blocks<TXmlTextKind::Text>(out, in, end);
     }
     if (utf8In_ || singleByte_)
         return ConvertEachAt(out, text, kind);
@@ -631,7 +613,7 @@ std::uint8_t* TXmlSaver::ConvertEscapedAt(std::uint8_t* out, std::string_view te
         if (in == end)
             return out;
         // Four to seven clean bytes at the end at once.
-        if (std::uint8_t* const done = CopyShortRun(in, end, out, [&special](std::uint32_t word) {
+        if (std::uint8_t* const done = CopyCleanTail(in, end, out, [&special](std::uint32_t word) {
                 return IsAsciiWord(word) && !special(word);
             }))
             return done;

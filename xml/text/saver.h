@@ -16,6 +16,8 @@
 
 #include "runtime/codepage.h"
 #include "ruzAzuruz/stream.h"
+#include "xml/text/byte_words.h"
+#include "xml/text/markup_chars.h"
 
 #include <array>
 #include <cstddef>
@@ -106,11 +108,26 @@ public:
         return out + 1;
     }
     /// `text` converted as markup; at most kMaxCharBytes per byte.
-    std::uint8_t* ConvertAt(std::uint8_t* out, std::string_view text) const noexcept;
+    std::uint8_t* ConvertAt(std::uint8_t* out, std::string_view text) const noexcept {
+        // Most markup is a short ASCII name, which UTF-8 keeps as it is:
+        // copied here, it takes no call.
+        if (asciiAsIs_ && text.size() - 1 < 15 &&
+            IsAsciiRun(CopyShortRun(reinterpret_cast<const unsigned char*>(text.data()),
+                                    text.size(), out)))
+            return out + text.size();
+        return ConvertMarkupAt(out, text);
+    }
     /// `text` converted and escaped as `kind` (Text or Attribute); at most
     /// MaxEscapedBytes per byte.
     std::uint8_t* ConvertEscapedAt(std::uint8_t* out, std::string_view text,
-                                   TXmlTextKind kind = TXmlTextKind::Text) const noexcept;
+                                   TXmlTextKind kind = TXmlTextKind::Text) const noexcept {
+        // Many values are short ASCII with nothing to escape: as ConvertAt.
+        if (kind == TXmlTextKind::Attribute && asciiAsIs_ && text.size() - 1 < 15 &&
+            IsPlainRun<true>(
+                CopyShortRun(reinterpret_cast<const unsigned char*>(text.data()), text.size(), out)))
+            return out + text.size();
+        return ConvertTextAt(out, text, kind);
+    }
 
     std::size_t BufferSize() const noexcept { return size_; }
     std::size_t WritePosition() const noexcept { return position_; }
@@ -139,6 +156,10 @@ private:
     /// PutChars of text that might not fit: flushes first.
     void PutLongChars(const char* chars, std::size_t count);
     void Convert(const char* chars, std::size_t count) noexcept;
+    /// ConvertAt and ConvertEscapedAt beyond their shortcut.
+    std::uint8_t* ConvertMarkupAt(std::uint8_t* out, std::string_view text) const noexcept;
+    std::uint8_t* ConvertTextAt(std::uint8_t* out, std::string_view text,
+                                TXmlTextKind kind) const noexcept;
     /// Bytes already converted (aside, for a buffer too small to convert
     /// into), flushing whenever the buffer is full.
     void PutBytes(const std::uint8_t* from, const std::uint8_t* to);
@@ -154,6 +175,8 @@ private:
 
     const bool utf8In_;       // the process code page is UTF-8
     const TUtf8Words* words_; // the process code page's UTF-8 forms (single-byte in)
+    bool utf8Copy_ = utf8In_; // UTF-8 in and out: text is copied, checked
+    bool asciiAsIs_;          // the output is UTF-8, which ASCII of the process is
     std::unique_ptr<std::uint8_t[]> ownBuffer_;
     std::uint8_t* buffer_;
     std::size_t size_;

@@ -327,12 +327,31 @@ std::uint8_t* PutValueAt(const TXmlSaver& saver, std::uint8_t* out, const rt::Va
         out, std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
 }
 
-std::uint8_t* PutLineStartAt(std::uint8_t* out, std::size_t level) {
+// A line break and `level` tabs. The tabs go as words of eight, the first
+// whatever the level, so a line start takes kLineStartSpare bytes of room
+// beyond its own, which what follows it writes over: cheaper than a call to
+// fill a few bytes, which is what a loop of single tabs would become.
+constexpr std::size_t kLineStartSpare = 8;
+
+std::size_t LineStartBound(std::size_t level) noexcept {
+    return 2 + level + kLineStartSpare;
+}
+
+std::uint8_t* PutLineStartAt(std::uint8_t* out, std::size_t level) noexcept {
     out = TXmlSaver::PutMarkupAt(out, '\r');
     out = TXmlSaver::PutMarkupAt(out, '\n');
-    for (std::size_t i = 0; i < level; ++i)
-        out = TXmlSaver::PutMarkupAt(out, '\t');
-    return out;
+    constexpr std::uint64_t kTabs = 0x0909090909090909u;
+    std::memcpy(out, &kTabs, sizeof kTabs);
+    for (std::size_t i = sizeof kTabs; i < level; i += sizeof kTabs)
+        std::memcpy(out + i, &kTabs, sizeof kTabs);
+    return out + level;
+}
+
+// Markup of a fixed text (ASCII, the same in every output code page).
+template <std::size_t size>
+std::uint8_t* PutLiteralAt(std::uint8_t* out, const char (&literal)[size]) noexcept {
+    std::memcpy(out, literal, size - 1);
+    return out + size - 1;
 }
 
 std::uint8_t* PutEndTagAt(const TXmlSaver& saver, std::uint8_t* out, std::string_view name) {
@@ -351,7 +370,7 @@ bool WriteElementStraight(TXmlSaver& saver, const TXmlElement& element, std::int
     const std::string_view name = NameView(element.NameId());
     if (lineLevel > limit || name.size() > limit)
         return false;
-    std::size_t bound = (keep ? 0 : 2 + lineLevel) + 1 + name.size() * kCharBytes;
+    std::size_t bound = (keep ? 0 : LineStartBound(lineLevel)) + 1 + name.size() * kCharBytes;
     const std::span<const TXmlAttrData> attributes = AttributesOf(element).Items();
     for (const TXmlAttrData& attribute : attributes) {
         const std::size_t nameSize = NameView(attribute.id).size();
@@ -397,16 +416,66 @@ bool WriteElementStraight(TXmlSaver& saver, const TXmlElement& element, std::int
     return true;
 }
 
-// A text node holding an 8-bit string, escaped; false when it goes the
-// general way.
-bool WriteTextStraight(TXmlSaver& saver, const IXmlNode& node) {
-    std::string_view text;
-    if (ClassOf(node) != TXmlClass::Text || !AsText(node).StringValue(text) ||
-        text.size() > saver.BufferSize() / saver.MaxEscapedBytes())
+// Text between two pieces of fixed markup (a comment, a CDATA section, an
+// instruction's data); false, with nothing written, when it might not fit.
+template <std::size_t openSize, std::size_t closeSize>
+bool WriteEnclosedStraight(TXmlSaver& saver, const char (&open)[openSize], std::string_view text,
+                           const char (&close)[closeSize]) {
+    if (text.size() > saver.BufferSize())
         return false;
-    std::uint8_t* const out = saver.Room(text.size() * saver.MaxEscapedBytes());
-    saver.Commit(saver.ConvertEscapedAt(out, text));
+    std::uint8_t* out = saver.Room(openSize + closeSize + text.size() * kCharBytes);
+    if (!out)
+        return false;
+    out = PutLiteralAt(out, open);
+    out = saver.ConvertAt(out, text);
+    saver.Commit(PutLiteralAt(out, close));
     return true;
+}
+
+// A node without children; false when it goes the general way: a text that
+// is no 8-bit string or might not fit, a CDATA section the string form
+// would cut, an instruction without data (the XML declaration).
+bool WriteLeafStraight(TXmlSaver& saver, const IXmlNode& node) {
+    switch (ClassOf(node)) {
+    case TXmlClass::Text: {
+        std::string_view text;
+        // Compared as a product: a division per text costs more than the text.
+        if (!AsText(node).StringValue(text) || text.size() > saver.BufferSize() ||
+            text.size() * saver.MaxEscapedBytes() > saver.BufferSize())
+            return false;
+        std::uint8_t* const out = saver.Room(text.size() * saver.MaxEscapedBytes());
+        saver.Commit(saver.ConvertEscapedAt(out, text));
+        return true;
+    }
+    case TXmlClass::Comment:
+        return WriteEnclosedStraight(saver, "<!--", AsCharacterData(node).Text(), "-->");
+    case TXmlClass::CDATASection: {
+        const std::string_view text = AsCharacterData(node).Text();
+        return text.find("]]>") == std::string_view::npos &&
+               WriteEnclosedStraight(saver, "<![CDATA[", text, "]]>");
+    }
+    case TXmlClass::ProcessingInstruction: {
+        const TXmlProcessingInstruction& instruction = AsInstruction(node);
+        const std::string_view target = NameView(instruction.Target());
+        const std::string_view data = instruction.Data();
+        if (data.empty() || target.size() > saver.BufferSize() || data.size() > saver.BufferSize())
+            return false;
+        // As the general way: a blank after the target unless the data
+        // keeps the one it was read with.
+        std::uint8_t* out = saver.Room(5 + (target.size() + data.size()) * kCharBytes);
+        if (!out)
+            return false;
+        out = PutLiteralAt(out, "<?");
+        out = saver.ConvertAt(out, target);
+        if (!IsXmlBlank(data.front()))
+            out = TXmlSaver::PutMarkupAt(out, ' ');
+        out = saver.ConvertAt(out, data);
+        saver.Commit(PutLiteralAt(out, "?>"));
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 // The end tag of an element with children, on a line of its own when
@@ -418,7 +487,8 @@ bool WriteEndTagStraight(TXmlSaver& saver, const TXmlElement& element, std::int3
     const std::string_view name = NameView(element.NameId());
     if (lineLevel > limit || name.size() > limit)
         return false;
-    std::uint8_t* out = saver.Room((ownLine ? 2 + lineLevel : 0) + 3 + name.size() * kCharBytes);
+    std::uint8_t* out =
+        saver.Room((ownLine ? LineStartBound(lineLevel) : 0) + 3 + name.size() * kCharBytes);
     if (!out)
         return false;
     if (ownLine)
@@ -565,7 +635,7 @@ void WriteMarkup(const IXmlNode& root, TXmlSaver& saver) {
                 open.push_back({&node, 0, level, keep});
             if (!WriteElementStraight(saver, element, level, keep, hasChildren))
                 PutElement(saver, element, level, keep, hasChildren);
-        } else if (!WriteTextStraight(saver, node)) {
+        } else if (!WriteLeafStraight(saver, node)) {
             PutLeaf(saver, node);
         }
     };
