@@ -123,8 +123,8 @@ public:
                                    TXmlTextKind kind = TXmlTextKind::Text) const noexcept {
         // Many values are short ASCII with nothing to escape: as ConvertAt.
         if (kind == TXmlTextKind::Attribute && asciiAsIs_ && text.size() - 1 < 15 &&
-            IsPlainRun<true>(
-                CopyShortRun(reinterpret_cast<const unsigned char*>(text.data()), text.size(), out)))
+            IsPlainRun<true>(CopyShortRun(reinterpret_cast<const unsigned char*>(text.data()),
+                                          text.size(), out)))
             return out + text.size();
         return ConvertTextAt(out, text, kind);
     }
