@@ -120,7 +120,7 @@ void CopyCleanWords(const unsigned char*& in, const unsigned char* end, std::uin
 TXmlSaver::TXmlSaver(std::size_t bufferSize, std::uint8_t* outside)
     : utf8In_(rt::ProcessCodePageIsUtf8()), words_(utf8In_ ? nullptr : &TUtf8Words::Current()),
       asciiAsIs_(utf8In_ || words_->asciiAsIs), buffer_(outside),
-      size_(std::max<std::size_t>(bufferSize, 3)), free_(size_) {
+      size_(std::max<std::size_t>(bufferSize, 3)) {
     // Smaller than one character's worst case, no piece would ever fit.
     if (!buffer_) {
         ownBuffer_ = std::make_unique<std::uint8_t[]>(size_);
@@ -145,7 +145,7 @@ void TXmlSaver::SetOutputCodePage(std::uint16_t codePage) {
 }
 
 std::size_t TXmlSaver::PieceLength(std::string_view text, std::size_t perByte) const noexcept {
-    std::size_t length = std::min(text.size(), free_ / perByte);
+    std::size_t length = std::min(text.size(), FreeSpace() / perByte);
     // A UTF-8 sequence stays whole: the piece ends before its first byte.
     if (utf8In_ && length < text.size()) {
         std::size_t back = length;
@@ -207,12 +207,11 @@ void TXmlSaver::PutText(std::string_view text, TXmlTextKind kind) {
 
 void TXmlSaver::PutBytes(const std::uint8_t* from, const std::uint8_t* to) {
     while (from != to) {
-        if (free_ == 0)
+        if (FreeSpace() == 0)
             Flush();
-        const std::size_t n = std::min(free_, static_cast<std::size_t>(to - from));
+        const std::size_t n = std::min(FreeSpace(), static_cast<std::size_t>(to - from));
         std::memcpy(buffer_ + position_, from, n);
         position_ += n;
-        free_ -= n;
         from += n;
     }
 }
@@ -243,11 +242,7 @@ void TXmlSaver::PutWideText(std::u16string_view units, TXmlTextKind kind) {
 }
 
 void TXmlSaver::Convert(const char* chars, std::size_t count) noexcept {
-    std::uint8_t* const start = buffer_ + position_;
-    const auto produced =
-        static_cast<std::size_t>(ConvertAt(start, std::string_view(chars, count)) - start);
-    position_ += produced;
-    free_ -= produced;
+    Commit(ConvertAt(buffer_ + position_, std::string_view(chars, count)));
 }
 
 std::uint8_t* TXmlSaver::PutCharAt(std::uint8_t* out, char32_t code,

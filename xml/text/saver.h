@@ -61,7 +61,7 @@ public:
     /// they are more than that.
     void PutChars(const char* chars, std::size_t count) {
         // Most pieces are a tag or a short text that fits as it is.
-        if (count <= free_ / 3)
+        if (count <= FreeSpace() / 3)
             Convert(chars, count);
         else
             PutLongChars(chars, count);
@@ -88,7 +88,7 @@ public:
     /// Where `bound` bytes may be written, flushing first when fewer are
     /// free; null when the buffer can never hold that many.
     std::uint8_t* Room(std::size_t bound) {
-        if (bound > free_) {
+        if (bound > FreeSpace()) {
             if (bound > size_)
                 return nullptr;
             Flush();
@@ -97,9 +97,7 @@ public:
     }
     /// Takes what was written from Room's pointer up to `end`.
     void Commit(const std::uint8_t* end) noexcept {
-        const auto written = static_cast<std::size_t>(end - (buffer_ + position_));
-        position_ += written;
-        free_ -= written;
+        position_ = static_cast<std::size_t>(end - buffer_);
     }
     /// An ASCII character of markup (ASCII is the same in every output code
     /// page); returns the end of what it wrote.
@@ -131,7 +129,7 @@ public:
 
     std::size_t BufferSize() const noexcept { return size_; }
     std::size_t WritePosition() const noexcept { return position_; }
-    std::size_t FreeSpace() const noexcept { return free_; }
+    std::size_t FreeSpace() const noexcept { return size_ - position_; }
 
 protected:
     /// `bufferSize` is at least 3 (one character of any code page). The
@@ -147,10 +145,7 @@ protected:
         return {reinterpret_cast<const char*>(buffer_), position_};
     }
     /// Forgets the buffered bytes.
-    void ResetBuffer() noexcept {
-        position_ = 0;
-        free_ = size_;
-    }
+    void ResetBuffer() noexcept { position_ = 0; }
 
 private:
     /// PutChars of text that might not fit: flushes first.
@@ -181,7 +176,6 @@ private:
     std::uint8_t* buffer_;
     std::size_t size_;
     std::size_t position_ = 0;
-    std::size_t free_;
     std::uint16_t codePage_ = rt::CodePageUtf8;
     std::size_t maxEscaped_ = 6;
     // Process code page to output code page for single-byte output from a

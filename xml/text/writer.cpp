@@ -363,11 +363,10 @@ std::uint8_t* PutEndTagAt(const TXmlSaver& saver, std::uint8_t* out, std::string
 
 // An element's start tag, and the rest of it when it has no children;
 // false, with nothing written, when it goes the general way.
-bool WriteElementStraight(TXmlSaver& saver, const TXmlElement& element, std::int32_t level,
-                          bool keep, bool hasChildren) {
+bool WriteElementStraight(TXmlSaver& saver, const TXmlElement& element, std::string_view name,
+                          std::int32_t level, bool keep, bool hasChildren) {
     const std::size_t limit = saver.BufferSize();
     const std::size_t lineLevel = keep ? 0 : static_cast<std::size_t>(level);
-    const std::string_view name = NameView(element.NameId());
     if (lineLevel > limit || name.size() > limit)
         return false;
     std::size_t bound = (keep ? 0 : LineStartBound(lineLevel)) + 1 + name.size() * kCharBytes;
@@ -480,11 +479,10 @@ bool WriteLeafStraight(TXmlSaver& saver, const IXmlNode& node) {
 
 // The end tag of an element with children, on a line of its own when
 // `ownLine`; false when it goes the general way.
-bool WriteEndTagStraight(TXmlSaver& saver, const TXmlElement& element, std::int32_t level,
+bool WriteEndTagStraight(TXmlSaver& saver, std::string_view name, std::int32_t level,
                          bool ownLine) {
     const std::size_t limit = saver.BufferSize();
     const auto lineLevel = static_cast<std::size_t>(level);
-    const std::string_view name = NameView(element.NameId());
     if (lineLevel > limit || name.size() > limit)
         return false;
     std::uint8_t* out =
@@ -535,18 +533,18 @@ void PutAttributes(TXmlSaver& saver, const IXmlNode& node) {
     }
 }
 
-void PutEndTag(TXmlSaver& saver, const TXmlElement& element) {
+void PutEndTag(TXmlSaver& saver, std::string_view name) {
     PutMarkup(saver, "</");
-    PutMarkup(saver, NameView(element.NameId()));
+    PutMarkup(saver, name);
     PutMarkup(saver, ">");
 }
 
-void PutElement(TXmlSaver& saver, const TXmlElement& element, std::int32_t level, bool keep,
-                bool hasChildren) {
+void PutElement(TXmlSaver& saver, const TXmlElement& element, std::string_view name,
+                std::int32_t level, bool keep, bool hasChildren) {
     if (!keep)
         PutLineStart(saver, level);
     PutMarkup(saver, "<");
-    PutMarkup(saver, NameView(element.NameId()));
+    PutMarkup(saver, name);
     PutAttributes(saver, element);
     if (hasChildren) {
         PutMarkup(saver, ">");
@@ -555,7 +553,7 @@ void PutElement(TXmlSaver& saver, const TXmlElement& element, std::int32_t level
     } else {
         PutMarkup(saver, ">");
         PutValue(saver, element.StoredValue(), TXmlTextKind::Text);
-        PutEndTag(saver, element);
+        PutEndTag(saver, name);
     }
 }
 
@@ -611,11 +609,13 @@ void PutLeaf(TXmlSaver& saver, const IXmlNode& node) {
     }
 }
 
+// An element's name is looked up once, for its start and end tags.
 struct TWriteFrame {
     const IXmlNode* node;
     std::int32_t next;
     std::int32_t level;
     bool keep;
+    std::string_view name;
 };
 
 // Unlike the string form, the streamed form decides the end tag's line by
@@ -625,16 +625,17 @@ void WriteMarkup(const IXmlNode& root, TXmlSaver& saver) {
     std::vector<TWriteFrame> open;
     auto visit = [&](const IXmlNode& node, std::int32_t level, bool keep) {
         if (IsDocument(node)) {
-            open.push_back({&node, 0, 0, AsDocument(node).GetKeepWhitespace()});
+            open.push_back({&node, 0, 0, AsDocument(node).GetKeepWhitespace(), {}});
             return;
         }
         if (IsElement(node)) {
             const TXmlElement& element = AsElement(node);
+            const std::string_view name = NameView(element.NameId());
             const bool hasChildren = ChildCount(element) > 0;
             if (hasChildren)
-                open.push_back({&node, 0, level, keep});
-            if (!WriteElementStraight(saver, element, level, keep, hasChildren))
-                PutElement(saver, element, level, keep, hasChildren);
+                open.push_back({&node, 0, level, keep, name});
+            if (!WriteElementStraight(saver, element, name, level, keep, hasChildren))
+                PutElement(saver, element, name, level, keep, hasChildren);
         } else if (!WriteLeafStraight(saver, node)) {
             PutLeaf(saver, node);
         }
@@ -652,11 +653,10 @@ void WriteMarkup(const IXmlNode& root, TXmlSaver& saver) {
             const TXmlNodeList& children = *ChildrenOf(*top.node);
             const bool ownLine =
                 (children.ItemCount() > 1 || IsElement(*children.Item(0))) && !top.keep;
-            const TXmlElement& element = AsElement(*top.node);
-            if (!WriteEndTagStraight(saver, element, top.level, ownLine)) {
+            if (!WriteEndTagStraight(saver, top.name, top.level, ownLine)) {
                 if (ownLine)
                     PutLineStart(saver, top.level);
-                PutEndTag(saver, element);
+                PutEndTag(saver, top.name);
             }
         }
         open.pop_back();
