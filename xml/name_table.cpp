@@ -4,6 +4,7 @@
 #include "ruzAzuruz/exception.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -58,33 +59,65 @@ Ref<TXmlNameTable> TXmlNameTable::Create(std::uint32_t bucketCount) {
     return Ref<TXmlNameTable>(new TXmlNameTable(bucketCount));
 }
 
+// What every new table starts from: the text index of the six fixed names,
+// worked out once per process. The seed of the index is the process's own,
+// not predictable from the names alone, or a document could be crafted whose
+// names all land in one probe chain.
+struct TXmlNameTable::TFixedImage {
+    std::uint64_t seed;
+    std::uint64_t strong[6];
+    std::size_t slot[6];
+};
+
+const TXmlNameTable::TFixedImage& TXmlNameTable::FixedImage() {
+    static const TFixedImage image = [] {
+        TFixedImage made{};
+        static const char anchor = 0;
+        made.seed = Mix(reinterpret_cast<std::uintptr_t>(&anchor) ^
+                        static_cast<std::uint64_t>(
+                            std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                        0x9e3779b97f4a7c15ULL);
+        bool taken[kInlineSlots] = {};
+        for (std::size_t i = 0; i < 6; ++i) {
+            made.strong[i] = StrongHash(made.seed, kFixedNames[i]);
+            std::size_t k = made.strong[i] & (kInlineSlots - 1);
+            while (taken[k])
+                k = (k + 1) & (kInlineSlots - 1);
+            taken[k] = true;
+            made.slot[i] = k;
+        }
+        return made;
+    }();
+    return image;
+}
+
 TXmlNameTable::TXmlNameTable(std::uint32_t bucketCount)
     : heap_(*this), bucketCount_(bucketCount ? bucketCount : 1), byText_(inlineSlots_),
-      // The text index must not be predictable from the names alone, or a
-      // document could be crafted whose names all land in one probe chain.
-      seed_(Mix(reinterpret_cast<std::uintptr_t>(this) ^ 0x9e3779b97f4a7c15ULL)) {
-    std::fill(std::begin(inlineSlots_), std::end(inlineSlots_), TextSlot{nullptr, 0, 0});
+      seed_(FixedImage().seed) {
     // The fixed names are records of the table itself, their texts the
-    // literals: a new table allocates nothing for them.
+    // literals: a new table allocates and hashes nothing for them.
+    const TFixedImage& image = FixedImage();
+    std::fill(std::begin(inlineSlots_), std::end(inlineSlots_), TextSlot{nullptr, 0, 0});
     for (std::size_t i = 0; i < 6; ++i) {
         const std::string_view name = kFixedNames[i];
         fixedRecords_[i] = {
-            kFixedHashes[i], static_cast<std::uint32_t>(name.size()), name.data(), 0, 0,
-            nextOrder_++};
-        IndexByText({&fixedRecords_[i], StrongHash(name), generation_});
+            kFixedHashes[i], static_cast<std::uint32_t>(name.size()), name.data(), 0, 0, i};
+        inlineSlots_[image.slot[i]] = {&fixedRecords_[i], image.strong[i], 0};
         fixed_[i] = &fixedRecords_[i];
     }
+    nextOrder_ = 6;
     records_ = 6;
+    ownRecords_ = 6;
     count_ = 6;
 }
 
-std::uint64_t TXmlNameTable::StrongHash(std::string_view name) const noexcept {
+std::uint64_t TXmlNameTable::StrongHash(std::uint64_t seed, std::string_view name) noexcept {
     // Eight bytes at a time: a load interns every name it reads, and names
     // are short, so a byte-by-byte hash was a good part of a load's time.
     // The seed still goes into every step, so the slots stay unpredictable.
     const char* p = name.data();
     std::size_t n = name.size();
-    std::uint64_t h = seed_ ^ (n * 0x9e3779b97f4a7c15ULL);
+    std::uint64_t h = seed ^ (n * 0x9e3779b97f4a7c15ULL);
     while (n > 8) {
         h = Mix(h ^ Load64(p));
         p += 8;
@@ -118,7 +151,7 @@ XmlNameId IXmlNameTable::NameToId(std::string_view name) {
     TXmlNameTable& self = TableOf(*this);
     if (name.empty())
         return nullptr;
-    const std::uint64_t strong = self.StrongHash(name);
+    const std::uint64_t strong = TXmlNameTable::StrongHash(self.seed_, name);
     TXmlNameTable::TextSlot* known = self.Find(name, strong);
     if (known && known->generation == self.generation_)
         return known->entry;
@@ -159,6 +192,7 @@ const TXmlNameEntry* TXmlNameTable::NewEntry(std::string_view name, std::uint32_
     if (size <= kInlineRecordBytes - inlineRecordsUsed_) {
         block = inlineRecords_ + inlineRecordsUsed_;
         inlineRecordsUsed_ += size;
+        ++ownRecords_;
     } else {
         block = ::operator new(sizeof(TXmlNameEntry) + name.size());
     }
@@ -176,7 +210,8 @@ bool TXmlNameTable::OwnsRecord(const TXmlNameEntry* entry) const noexcept {
 }
 
 TXmlNameTable::~TXmlNameTable() {
-    for (std::size_t i = 0; i < textSlots_; ++i)
+    // Most tables hold their records in themselves, and skip the walk.
+    for (std::size_t i = 0; records_ > ownRecords_ && i < textSlots_; ++i)
         if (const TXmlNameEntry* entry = byText_[i].entry; entry && !OwnsRecord(entry))
             ::operator delete(const_cast<TXmlNameEntry*>(entry));
     if (byText_ != inlineSlots_)
@@ -344,6 +379,8 @@ void TXmlNameTable::DropUnusedNames() noexcept {
         } else {
             if (!OwnsRecord(slot.entry))
                 ::operator delete(const_cast<TXmlNameEntry*>(slot.entry));
+            else
+                --ownRecords_;
             --records_;
         }
     }
@@ -367,7 +404,7 @@ bool TXmlNameTable::HoldsName(XmlNameId id) const noexcept {
     if (!clearedInUse_)
         return true;
     const std::string_view name = id->View();
-    const std::uint64_t strong = StrongHash(name);
+    const std::uint64_t strong = StrongHash(seed_, name);
     const std::size_t mask = textSlots_ - 1;
     for (std::size_t i = strong & mask;; i = (i + 1) & mask) {
         const TextSlot& slot = byText_[i];

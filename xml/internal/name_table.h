@@ -157,7 +157,9 @@ private:
     /// Whether the record lies in the table itself (a fixed name, or one in
     /// the room for the first few), rather than in a block of its own.
     bool OwnsRecord(const TXmlNameEntry* entry) const noexcept;
-    std::uint64_t StrongHash(std::string_view name) const noexcept;
+    static std::uint64_t StrongHash(std::uint64_t seed, std::string_view name) noexcept;
+    struct TFixedImage;
+    static const TFixedImage& FixedImage();
     void GrowIndexes();
     void IndexByText(const TextSlot& slot) noexcept;
     void IndexByHash(const TXmlNameEntry* entry, std::uint32_t hash) const noexcept;
@@ -176,6 +178,7 @@ private:
     // Every record outside the table's own room is a block of its own, freed
     // by DropUnusedNames or with the table.
     std::size_t records_ = 0;
+    std::size_t ownRecords_ = 0; // of those, in the table itself
     mutable std::uint64_t mark_ = 0;
 
     // Open-addressing indexes (power-of-two sizes, null entry = free slot).

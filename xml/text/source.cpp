@@ -251,9 +251,9 @@ bool TXmlSource::NextCharAfterRefill() {
 void TXmlSource::Refill() {
     if (malformedNext_)
         FailMalformed();
-    MoveBlockStart(limit_);
     if (direct_)
-        return; // the input is buffered whole
+        return; // the input is buffered whole, positions count from its start
+    MoveBlockStart(limit_);
     unsigned char* chars = chars_.get();
     block_ = next_ = limit_ = chars;
     for (;;) {
