@@ -38,7 +38,10 @@ public:
         writer_.WritePackedInt(static_cast<std::int32_t>(items.size()));
         for (const TXmlAttrData& attribute : items) {
             writer_.WritePackedInt(HashOf(node, attribute.id));
-            writer_.WriteValue(attribute.value);
+            if (attribute.value.InHeap())
+                writer_.WriteStringValue(attribute.value.StringView());
+            else
+                writer_.WriteValue(attribute.value.AsVariant());
         }
     }
 
@@ -130,7 +133,13 @@ public:
             AttributesOf(node).Reserve(HeapOf(node), count);
         for (std::int32_t i = 0; i < count; ++i) {
             const XmlNameId id = ReadName();
-            SetAttribute(node, id, ReadValue());
+            // A long text goes to the node's heap, as the text parser puts it.
+            rt::Variant value;
+            std::string_view text;
+            if (reader_.ReadValueOrText(value, text))
+                SetAttribute(node, id, TXmlAttrValue::OfText(HeapOf(node), text));
+            else
+                SetAttribute(node, id, std::move(value));
         }
     }
 
