@@ -5,6 +5,7 @@
 #include "xml/text/parser.h"
 
 #include "runtime/format.h"
+#include "runtime/inline_resource.h"
 #include "ruzAzuruz/exception.h"
 #include "xml/text/byte_words.h"
 #include "xml/text/doctype_reader.h"
@@ -66,7 +67,10 @@ public:
                   TXmlElementEvent opened, TXmlElementEvent closed)
         : source_(source), names_(names), keepWhitespace_(options.keepWhitespace),
           byteOrderMark_(options.byteOrderMark), opened_(opened), closed_(closed),
-          events_(opened.IsSet() || closed.IsSet()), strict_(source) {}
+          events_(opened.IsSet() || closed.IsSet()), strict_(source) {
+        open_.reserve(8);
+        attributes_.reserve(8);
+    }
 
     void Run(IXmlNode& root) {
         IXmlNode* owner = &root;
@@ -452,7 +456,9 @@ private:
     const TXmlElementEvent opened_;
     const TXmlElementEvent closed_;
     const bool events_;
-    std::vector<OpenElement> open_;
+    // A short document's open elements and start tags fit here.
+    rt::TInlineFirstResource<1024> scratch_;
+    std::pmr::vector<OpenElement> open_{&scratch_};
     // The start tag being read; each value is made where it is kept.
     struct PendingAttribute {
         PendingAttribute(XmlNameId id, std::string_view text)
@@ -460,7 +466,7 @@ private:
         XmlNameId name;
         rt::Variant value;
     };
-    std::vector<PendingAttribute> attributes_;
+    std::pmr::vector<PendingAttribute> attributes_{&scratch_};
     std::array<XmlNameId, 64> recent_{};
     [[no_unique_address]] std::conditional_t<Strict, StrictState, NoStrictState> strict_;
 };
