@@ -469,7 +469,7 @@ private:
             : name(other.name), value(std::move(other.value)), heap(other.heap) {}
         PendingAttribute(const PendingAttribute&) = delete;
         PendingAttribute& operator=(const PendingAttribute&) = delete;
-        ~PendingAttribute() { value.Release(*heap); }
+        ~PendingAttribute() { value.Destroy(*heap); }
         XmlNameId name;
         TXmlAttrValue value;
         TXmlHeap* heap;
