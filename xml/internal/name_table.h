@@ -149,8 +149,8 @@ private:
     };
     // A document's handful of names fits the slots and the room for records
     // that the table holds in itself.
-    static constexpr std::size_t kInlineSlots = 16;
-    static constexpr std::size_t kInlineRecordBytes = 512;
+    static constexpr std::size_t kInlineSlots = 32;
+    static constexpr std::size_t kInlineRecordBytes = 768;
 
     TextSlot* Find(std::string_view name, std::uint64_t strong) noexcept;
     const TXmlNameEntry* NewEntry(std::string_view name, std::uint32_t hash);
