@@ -76,6 +76,11 @@ bool IsCharAlpha(unsigned char c) noexcept {
 bool IsCharAlphaNumeric(unsigned char c) noexcept {
     return Tables().alphaNumeric[c];
 }
+void LetterClasses(std::array<bool, 256>& alpha, std::array<bool, 256>& alphaNumeric) noexcept {
+    const os::CharTables& tables = Tables();
+    alpha = tables.alpha;
+    alphaNumeric = tables.alphaNumeric;
+}
 unsigned char CharLower(unsigned char c) noexcept {
     return Tables().lower[c];
 }

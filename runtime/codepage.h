@@ -114,6 +114,9 @@ std::string_view AnsiCharToUtf8(unsigned char c) noexcept;
 bool IsCharAlpha(unsigned char c) noexcept;
 /// Letters, the digits 0-9 and the superscript digits of the process code page.
 bool IsCharAlphaNumeric(unsigned char c) noexcept;
+/// The two classes above of every byte at once (a table made for a code
+/// page asks for them all).
+void LetterClasses(std::array<bool, 256>& alpha, std::array<bool, 256>& alphaNumeric) noexcept;
 /// Lower-case mapping of one character of the process code page (ASCII
 /// only, with UTF-8).
 unsigned char CharLower(unsigned char c) noexcept;

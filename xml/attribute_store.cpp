@@ -51,10 +51,10 @@ void TXmlAttrStore::Free(TXmlAttrBlock* block) noexcept {
         return;
     delete block->index;
     TXmlAttrData* items = block->Items();
+    TXmlHeap& heap = *block->heap;
     for (std::int32_t i = 0; i < block->count; ++i)
-        items[i].~TXmlAttrData();
-    block->heap->Free(block,
-                      sizeof(TXmlAttrBlock) + sizeof(TXmlAttrData) * std::size_t(block->capacity));
+        items[i].value.Destroy(heap);
+    heap.Free(block, sizeof(TXmlAttrBlock) + sizeof(TXmlAttrData) * std::size_t(block->capacity));
 }
 
 std::int32_t TXmlAttrStore::Position(XmlNameId id) const noexcept {
@@ -122,14 +122,20 @@ void TXmlAttrStore::Reindex() noexcept {
     }
 }
 
-void TXmlAttrStore::Set(TXmlHeap& heap, XmlNameId id, rt::Variant&& value) {
+void TXmlAttrStore::Set(TXmlHeap& heap, XmlNameId id, TXmlAttrValue&& value) {
     const std::int32_t p = Position(id);
     if (p >= 0) {
-        block_->Items()[p].value = std::move(value);
+        block_->Items()[p].value.Replace(*block_->heap, std::move(value));
         return;
     }
-    if (Count() == Capacity())
-        Reserve(heap, NextCapacity(Capacity()));
+    if (Count() == Capacity()) {
+        try {
+            Reserve(heap, NextCapacity(Capacity()));
+        } catch (...) {
+            value.Release(block_ ? *block_->heap : heap);
+            throw;
+        }
+    }
     AppendNew(id, std::move(value));
 }
 
@@ -150,11 +156,15 @@ bool TXmlAttrStore::Remove(XmlNameId id) noexcept {
     if (p < 0)
         return false;
     TXmlAttrData* items = block_->Items();
+    TXmlHeap& heap = *block_->heap;
     UnuseName(items[p].id);
-    for (std::int32_t i = p + 1; i < block_->count; ++i)
-        items[i - 1] = std::move(items[i]);
+    items[p].value.Release(heap);
+    for (std::int32_t i = p + 1; i < block_->count; ++i) {
+        items[i - 1].id = items[i].id;
+        items[i - 1].value.Replace(heap, std::move(items[i].value));
+    }
     --block_->count;
-    items[block_->count].~TXmlAttrData();
+    items[block_->count].value.Destroy(heap);
     Reindex();
     return true;
 }
@@ -163,9 +173,10 @@ void TXmlAttrStore::RemoveAll() noexcept {
     if (!block_)
         return;
     TXmlAttrData* items = block_->Items();
+    TXmlHeap& heap = *block_->heap;
     for (std::int32_t i = 0; i < block_->count; ++i) {
         UnuseName(items[i].id);
-        items[i].~TXmlAttrData();
+        items[i].value.Destroy(heap);
     }
     block_->count = 0;
     delete std::exchange(block_->index, nullptr);
@@ -180,9 +191,10 @@ void TXmlAttrStore::AssignFrom(TXmlHeap& heap, const TXmlAttrStore& other) {
         Reserve(heap, other.Capacity());
     const TXmlAttrData* from = other.block_->Items();
     TXmlAttrData* to = block_->Items();
-    // Variant copies cannot throw; the count follows each entry made.
+    // The count follows each entry made: a copy that fails to find memory
+    // for a long text leaves the entries before it.
     for (std::int32_t i = 0; i < n; ++i) {
-        new (&to[i]) TXmlAttrData(from[i]);
+        new (&to[i]) TXmlAttrData{from[i].id, from[i].value.CopyInto(*block_->heap)};
         UseName(to[i].id);
         block_->count = i + 1;
     }

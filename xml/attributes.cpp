@@ -14,9 +14,33 @@ XmlNameId Intern(const IXmlNode* node, std::string_view name) {
     return TableOf(*node).NameToId(name);
 }
 
-const rt::Variant* Value(const IXmlNode* node, XmlNameId id) noexcept {
-    const TXmlAttrData* entry = AttributesOf(*node).Find(id);
-    return entry ? &entry->value : nullptr;
+// An attribute's value as a Variant, or none: the entry's own, or one made
+// from a long text that the entry keeps in the heap.
+class TAttrVariant {
+public:
+    explicit TAttrVariant(const TXmlAttrData* entry) : entry_(entry) {
+        if (entry && entry->value.InHeap())
+            made_ = entry->value.Get();
+    }
+    explicit operator bool() const noexcept { return entry_ != nullptr; }
+    const rt::Variant& operator*() const noexcept {
+        return entry_->value.InHeap() ? made_ : entry_->value.AsVariant();
+    }
+    const rt::Variant* operator->() const noexcept { return &**this; }
+    /// The text of the value (a text in the heap is copied once only).
+    std::string Text() const {
+        if (entry_->value.InHeap())
+            return std::string(entry_->value.StringView());
+        return rt::VariantToText(entry_->value.AsVariant());
+    }
+
+private:
+    const TXmlAttrData* entry_;
+    rt::Variant made_;
+};
+
+TAttrVariant Value(const IXmlNode* node, XmlNameId id) {
+    return TAttrVariant(AttributesOf(*node).Find(id));
 }
 
 std::int32_t ChoiceIndex(const IXmlNode* node, XmlNameId id, const rt::Variant& value,
@@ -58,7 +82,7 @@ XmlAttribute IXmlNode::AttributeAt(std::int32_t index) const {
     if (index < 0 || index >= attributes.Count())
         rt::Raise<rt::Exception>("Failed to get attribute: Index %d out of range", {index});
     const TXmlAttrData& attribute = attributes.At(index);
-    return XmlAttribute{attribute.id, std::string(NameView(attribute.id)), attribute.value,
+    return XmlAttribute{attribute.id, std::string(NameView(attribute.id)), attribute.value.Get(),
                         attribute.value.KindCode()};
 }
 
@@ -75,7 +99,7 @@ void IXmlNode::DropAllAttributes() {
 }
 
 bool IXmlNode::HasAttributeById(XmlNameId id) const {
-    return Value(this, id) != nullptr;
+    return AttributesOf(*this).Find(id) != nullptr;
 }
 
 bool IXmlNode::HasAttribute(std::string_view name) const {
@@ -83,8 +107,8 @@ bool IXmlNode::HasAttribute(std::string_view name) const {
 }
 
 std::int32_t IXmlNode::AttributeKindById(XmlNameId id) const {
-    const rt::Variant* value = Value(this, id);
-    return value ? value->KindCode() : kStringValueKind;
+    const TXmlAttrData* entry = AttributesOf(*this).Find(id);
+    return entry ? entry->value.KindCode() : kStringValueKind;
 }
 
 std::int32_t IXmlNode::AttributeKind(std::string_view name) const {
@@ -94,7 +118,7 @@ std::int32_t IXmlNode::AttributeKind(std::string_view name) const {
 // ---- Variant ------------------------------------------------------------------
 
 rt::Variant IXmlNode::ReadVariantAttrById(XmlNameId id, const rt::Variant& defaultValue) const {
-    const rt::Variant* value = Value(this, id);
+    const TAttrVariant value = Value(this, id);
     return value ? *value : defaultValue;
 }
 
@@ -114,10 +138,10 @@ void IXmlNode::WriteVariantAttr(std::string_view name, const rt::Variant& value)
 // ---- String -------------------------------------------------------------------
 
 std::string IXmlNode::ReadStringAttrStrictById(XmlNameId id) const {
-    const rt::Variant* value = Value(this, id);
+    const TAttrVariant value = Value(this, id);
     if (!value)
         rt::Raise<rt::Exception>("Attribute \"%s\" not assigned", {NameView(id)});
-    return rt::VariantToText(*value);
+    return value.Text();
 }
 
 std::string IXmlNode::ReadStringAttrStrict(std::string_view name) const {
@@ -125,8 +149,8 @@ std::string IXmlNode::ReadStringAttrStrict(std::string_view name) const {
 }
 
 std::string IXmlNode::ReadStringAttrById(XmlNameId id, std::string_view defaultText) const {
-    const rt::Variant* value = Value(this, id);
-    return value ? rt::VariantToText(*value) : std::string(defaultText);
+    const TAttrVariant value = Value(this, id);
+    return value ? value.Text() : std::string(defaultText);
 }
 
 std::string IXmlNode::ReadStringAttr(std::string_view name, std::string_view defaultText) const {
@@ -145,7 +169,7 @@ void IXmlNode::WriteStringAttr(std::string_view name, std::string_view value) {
 
 std::vector<std::uint8_t>
 IXmlNode::ReadBytesAttrById(XmlNameId id, const std::vector<std::uint8_t>& defaultBytes) const {
-    const rt::Variant* value = Value(this, id);
+    const TAttrVariant value = Value(this, id);
     if (!value)
         return defaultBytes;
     const std::string text = rt::VariantToText(*value);
@@ -161,7 +185,7 @@ IXmlNode::ReadBytesAttr(std::string_view name,
 // ---- Boolean ------------------------------------------------------------------
 
 bool IXmlNode::ReadBoolAttrById(XmlNameId id, bool defaultValue) const {
-    const rt::Variant* value = Value(this, id);
+    const TAttrVariant value = Value(this, id);
     return value ? rt::VariantToBool(*value) : defaultValue;
 }
 
@@ -180,7 +204,7 @@ void IXmlNode::WriteBoolAttr(std::string_view name, bool value) {
 // ---- Integer ------------------------------------------------------------------
 
 std::int32_t IXmlNode::ReadIntAttrById(XmlNameId id, std::int32_t defaultValue) const {
-    const rt::Variant* value = Value(this, id);
+    const TAttrVariant value = Value(this, id);
     return value ? rt::VariantToInt32(*value) : defaultValue;
 }
 
@@ -199,7 +223,7 @@ void IXmlNode::WriteIntAttr(std::string_view name, std::int32_t value) {
 // ---- Date-time ----------------------------------------------------------------
 
 double IXmlNode::ReadDateTimeAttrById(XmlNameId id, double defaultValue) const {
-    const rt::Variant* value = Value(this, id);
+    const TAttrVariant value = Value(this, id);
     if (!value)
         return defaultValue;
     // Text is in the library's own form (what WriteDateTimeAttr leads to once
@@ -224,7 +248,7 @@ void IXmlNode::WriteDateTimeAttr(std::string_view name, double value) {
 // ---- Float --------------------------------------------------------------------
 
 double IXmlNode::ReadFloatAttrById(XmlNameId id, double defaultValue) const {
-    const rt::Variant* value = Value(this, id);
+    const TAttrVariant value = Value(this, id);
     if (!value)
         return defaultValue;
     if (value->IsNumeric())
@@ -251,7 +275,7 @@ std::int32_t IXmlNode::ReadHexAttr(std::string_view name, std::int32_t defaultVa
 }
 
 std::int32_t IXmlNode::ReadHexAttrById(XmlNameId id, std::int32_t defaultValue) const {
-    const rt::Variant* value = Value(this, id);
+    const TAttrVariant value = Value(this, id);
     if (!value)
         return defaultValue;
     // "$" marks hexadecimal digits for the run time's integer reading.
@@ -278,7 +302,7 @@ std::int32_t IXmlNode::ReadChoiceAttr(std::string_view name,
 
 std::int32_t IXmlNode::ReadChoiceAttrById(XmlNameId id, const std::vector<std::string>& allowed,
                                           std::int32_t defaultIndex) const {
-    const rt::Variant* value = Value(this, id);
+    const TAttrVariant value = Value(this, id);
     return value ? ChoiceIndex(this, id, *value, allowed) : defaultIndex;
 }
 
@@ -289,7 +313,7 @@ std::int32_t IXmlNode::ReadChoiceAttrStrict(std::string_view name,
 
 std::int32_t IXmlNode::ReadChoiceAttrStrictById(XmlNameId id,
                                                 const std::vector<std::string>& allowed) const {
-    const rt::Variant* value = Value(this, id);
+    const TAttrVariant value = Value(this, id);
     if (!value)
         rt::Raise<rt::Exception>("Attribute \"%s\" not found", {NameView(id)});
     return ChoiceIndex(this, id, *value, allowed);

@@ -20,7 +20,7 @@ namespace {
 
 // A small document (a configuration) fits the first chunk; a large one soon
 // reaches whole large pages, which the OS can map in one fault each.
-constexpr std::size_t kFirstChunk = std::size_t{16} << 10;
+constexpr std::size_t kFirstChunk = std::size_t{4} << 10;
 constexpr std::size_t kRegionSize = rt::os::kLargePageSize;
 constexpr std::size_t kDefaultCache = std::size_t{16} << 20;
 
@@ -142,12 +142,6 @@ namespace {
 constexpr std::size_t kChunkHeader = RoundUp(sizeof(void*) * 4, 16);
 } // namespace
 static_assert(sizeof(TXmlHeap::Chunk) <= kChunkHeader);
-
-TXmlHeap* TXmlHeap::Create(TXmlNameTable& table) {
-    auto* heap = new TXmlHeap(table);
-    TXmlObjects::Retain(table);
-    return heap;
-}
 
 TXmlHeap::~TXmlHeap() {
     ReleaseChunks();
@@ -363,9 +357,12 @@ void TXmlHeap::ReleaseChunk(Chunk* chunk) noexcept {
 }
 
 void TXmlHeap::Discard() noexcept {
+    ReleaseChunks();
+    live_ = 0;
+    freedSinceSweep_ = 0;
+    // The last reference may take the table, and this heap within it.
     TXmlNameTable& table = *table_;
-    table.HeapGone(this);
-    delete this;
+    table.HeapGone();
     TXmlObjects::Drop(table);
 }
 

@@ -4,6 +4,7 @@
 #include "ruzAzuruz/exception.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -13,7 +14,16 @@ namespace {
 
 constexpr std::string_view kFixedNames[6] = {"#text", "#cdata-section", "#comment", "#document",
                                              "xml",   "encoding"};
-constexpr std::size_t kInitialSlots = 64;
+
+constexpr std::uint32_t NameHashOf(std::string_view name) noexcept {
+    std::uint32_t h = 0;
+    for (char c : name)
+        h = h + ((h << 6) ^ static_cast<unsigned char>(c));
+    return h;
+}
+constexpr std::uint32_t kFixedHashes[6] = {NameHashOf(kFixedNames[0]), NameHashOf(kFixedNames[1]),
+                                           NameHashOf(kFixedNames[2]), NameHashOf(kFixedNames[3]),
+                                           NameHashOf(kFixedNames[4]), NameHashOf(kFixedNames[5])};
 
 std::uint64_t Mix(std::uint64_t h) noexcept {
     h ^= h >> 33;
@@ -39,10 +49,7 @@ std::uint32_t Load32(const char* p) noexcept {
 } // namespace
 
 std::uint32_t NameHash(std::string_view name) noexcept {
-    std::uint32_t h = 0;
-    for (unsigned char c : name)
-        h = h + ((h << 6) ^ c);
-    return h;
+    return NameHashOf(name);
 }
 
 IXmlNameTable::IXmlNameTable() noexcept
@@ -52,21 +59,65 @@ Ref<TXmlNameTable> TXmlNameTable::Create(std::uint32_t bucketCount) {
     return Ref<TXmlNameTable>(new TXmlNameTable(bucketCount));
 }
 
-TXmlNameTable::TXmlNameTable(std::uint32_t bucketCount)
-    : buckets_(bucketCount ? bucketCount : 1), byText_(kInitialSlots, TextSlot{nullptr, 0, 0}),
-      // The text index must not be predictable from the names alone, or a
-      // document could be crafted whose names all land in one probe chain.
-      seed_(Mix(reinterpret_cast<std::uintptr_t>(this) ^ 0x9e3779b97f4a7c15ULL)) {
-    RestoreFixedNames();
+// What every new table starts from: the text index of the six fixed names,
+// worked out once per process. The seed of the index is the process's own,
+// not predictable from the names alone, or a document could be crafted whose
+// names all land in one probe chain.
+struct TXmlNameTable::TFixedImage {
+    std::uint64_t seed;
+    std::uint64_t strong[6];
+    std::size_t slot[6];
+};
+
+const TXmlNameTable::TFixedImage& TXmlNameTable::FixedImage() {
+    static const TFixedImage image = [] {
+        TFixedImage made{};
+        static const char anchor = 0;
+        made.seed = Mix(reinterpret_cast<std::uintptr_t>(&anchor) ^
+                        static_cast<std::uint64_t>(
+                            std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                        0x9e3779b97f4a7c15ULL);
+        bool taken[kInlineSlots] = {};
+        for (std::size_t i = 0; i < 6; ++i) {
+            made.strong[i] = StrongHash(made.seed, kFixedNames[i]);
+            std::size_t k = made.strong[i] & (kInlineSlots - 1);
+            while (taken[k])
+                k = (k + 1) & (kInlineSlots - 1);
+            taken[k] = true;
+            made.slot[i] = k;
+        }
+        return made;
+    }();
+    return image;
 }
 
-std::uint64_t TXmlNameTable::StrongHash(std::string_view name) const noexcept {
+TXmlNameTable::TXmlNameTable(std::uint32_t bucketCount)
+    : heap_(*this), bucketCount_(bucketCount ? bucketCount : 1), byText_(inlineSlots_),
+      seed_(FixedImage().seed) {
+    // The fixed names are records of the table itself, their texts the
+    // literals: a new table allocates and hashes nothing for them.
+    const TFixedImage& image = FixedImage();
+    std::fill(std::begin(inlineSlots_), std::end(inlineSlots_), TextSlot{nullptr, 0, 0});
+    for (std::size_t i = 0; i < 6; ++i) {
+        const std::string_view name = kFixedNames[i];
+        fixedRecords_[i] = {
+            kFixedHashes[i], static_cast<std::uint32_t>(name.size()), name.data(), 0, 0, i};
+        inlineSlots_[image.slot[i]] = {&fixedRecords_[i], image.strong[i], 0};
+        fixed_[i] = &fixedRecords_[i];
+    }
+    nextOrder_ = 6;
+    records_ = 6;
+    ownRecords_ = 6;
+    count_ = 6;
+}
+
+std::uint64_t TXmlNameTable::StrongHash(std::uint64_t seed, std::string_view name) noexcept {
     // Eight bytes at a time: a load interns every name it reads, and names
     // are short, so a byte-by-byte hash was a good part of a load's time.
     // The seed still goes into every step, so the slots stay unpredictable.
     const char* p = name.data();
     std::size_t n = name.size();
-    std::uint64_t h = seed_ ^ (n * 0x9e3779b97f4a7c15ULL);
+    std::uint64_t h = seed ^ (n * 0x9e3779b97f4a7c15ULL);
     while (n > 8) {
         h = Mix(h ^ Load64(p));
         p += 8;
@@ -86,7 +137,7 @@ std::uint64_t TXmlNameTable::StrongHash(std::string_view name) const noexcept {
 }
 
 TXmlNameTable::TextSlot* TXmlNameTable::Find(std::string_view name, std::uint64_t strong) noexcept {
-    const std::size_t mask = byText_.size() - 1;
+    const std::size_t mask = textSlots_ - 1;
     for (std::size_t i = strong & mask;; i = (i + 1) & mask) {
         TextSlot& slot = byText_[i];
         if (!slot.entry)
@@ -100,31 +151,28 @@ XmlNameId IXmlNameTable::NameToId(std::string_view name) {
     TXmlNameTable& self = TableOf(*this);
     if (name.empty())
         return nullptr;
-    const std::uint64_t strong = self.StrongHash(name);
+    const std::uint64_t strong = TXmlNameTable::StrongHash(self.seed_, name);
     TXmlNameTable::TextSlot* known = self.Find(name, strong);
     if (known && known->generation == self.generation_)
         return known->entry;
 
     // Reserve everything first so that a failure leaves the table unchanged.
-    if (!known && (self.records_ + 1) * 4 > self.byText_.size() * 3)
+    if (!known && (self.records_ + 1) * 4 > self.textSlots_ * 3)
         self.GrowIndexes();
-    const std::uint32_t hash = known ? known->entry->hash : NameHash(name);
-    std::vector<XmlNameId>& bucket = self.buckets_[hash % self.buckets_.size()];
-    if (bucket.size() == bucket.capacity())
-        bucket.reserve(bucket.size() < 4 ? 4
-                                         : bucket.size() * 2); // exact reserves would copy per name
     const TXmlNameEntry* entry;
     if (known) {
-        // A name of an earlier generation comes back with its old record.
+        // A name of an earlier generation comes back with its old record, at
+        // the end of the order.
         entry = known->entry;
+        const_cast<TXmlNameEntry*>(entry)->order = self.nextOrder_++;
         known->generation = self.generation_;
     } else {
-        entry = self.NewEntry(name, hash);
+        entry = self.NewEntry(name, NameHash(name));
         self.IndexByText({entry, strong, self.generation_});
     }
-    bucket.push_back(entry);
     if (!self.byHash_.empty())
-        self.IndexByHash(entry, hash);
+        self.IndexByHash(entry, entry->hash);
+    self.orderValid_ = false;
     ++self.count_;
     return entry;
 }
@@ -136,29 +184,56 @@ std::string IXmlNameTable::IdToName(XmlNameId id) const {
 const TXmlNameEntry* TXmlNameTable::NewEntry(std::string_view name, std::uint32_t hash) {
     if (name.size() > std::numeric_limits<std::uint32_t>::max())
         throw rt::EOutOfMemory("Out of memory");
-    // The text follows the record in the same block.
-    void* block = ::operator new(sizeof(TXmlNameEntry) + name.size());
+    // The text follows the record, in the table's own room while it lasts
+    // (never reused: the room is small), then in a block of its own.
+    constexpr std::size_t kAlign = alignof(TXmlNameEntry);
+    const std::size_t size = (sizeof(TXmlNameEntry) + name.size() + kAlign - 1) / kAlign * kAlign;
+    void* block;
+    if (size <= kInlineRecordBytes - inlineRecordsUsed_) {
+        block = inlineRecords_ + inlineRecordsUsed_;
+        inlineRecordsUsed_ += size;
+        ++ownRecords_;
+    } else {
+        block = ::operator new(sizeof(TXmlNameEntry) + name.size());
+    }
     char* copy = static_cast<char*>(block) + sizeof(TXmlNameEntry);
     std::memcpy(copy, name.data(), name.size());
     ++records_;
-    return new (block) TXmlNameEntry{hash, static_cast<std::uint32_t>(name.size()), copy, 0, 0};
+    return new (block)
+        TXmlNameEntry{hash, static_cast<std::uint32_t>(name.size()), copy, 0, 0, nextOrder_++};
+}
+
+bool TXmlNameTable::OwnsRecord(const TXmlNameEntry* entry) const noexcept {
+    const auto* at = reinterpret_cast<const unsigned char*>(entry);
+    const auto* self = reinterpret_cast<const unsigned char*>(this);
+    return !std::less<>()(at, self) && std::less<>()(at, self + sizeof(*this));
 }
 
 TXmlNameTable::~TXmlNameTable() {
-    for (const TextSlot& slot : byText_)
-        if (slot.entry)
-            ::operator delete(const_cast<TXmlNameEntry*>(slot.entry));
+    // Most tables hold their records in themselves, and skip the walk.
+    for (std::size_t i = 0; records_ > ownRecords_ && i < textSlots_; ++i)
+        if (const TXmlNameEntry* entry = byText_[i].entry; entry && !OwnsRecord(entry))
+            ::operator delete(const_cast<TXmlNameEntry*>(entry));
+    if (byText_ != inlineSlots_)
+        delete[] byText_;
 }
 
 void TXmlNameTable::GrowIndexes() {
     // Both new arrays exist before anything changes; the rest cannot fail.
-    std::vector<TextSlot> oldText(byText_.size() * 2, TextSlot{nullptr, 0, 0});
-    std::vector<HashSlot> oldHash(byHash_.empty() ? 0 : byText_.size() * 2, HashSlot{nullptr, 0});
-    oldText.swap(byText_);
+    const std::size_t size = textSlots_ * 2;
+    std::vector<HashSlot> oldHash(byHash_.empty() ? 0 : size, HashSlot{nullptr, 0});
+    auto* slots = new TextSlot[size];
+    std::fill(slots, slots + size, TextSlot{nullptr, 0, 0});
+    TextSlot* const oldText = byText_;
+    const std::size_t oldSize = textSlots_;
+    byText_ = slots;
+    textSlots_ = size;
     oldHash.swap(byHash_);
-    for (const TextSlot& slot : oldText)
-        if (slot.entry)
-            IndexByText(slot);
+    for (std::size_t i = 0; i < oldSize; ++i)
+        if (oldText[i].entry)
+            IndexByText(oldText[i]);
+    if (oldText != inlineSlots_)
+        delete[] oldText;
     // Each hash is held once, by the first name interned with it; moving
     // those slots keeps "first interned wins".
     for (const HashSlot& slot : oldHash)
@@ -167,14 +242,14 @@ void TXmlNameTable::GrowIndexes() {
 }
 
 void TXmlNameTable::IndexByText(const TextSlot& slot) noexcept {
-    const std::size_t mask = byText_.size() - 1;
+    const std::size_t mask = textSlots_ - 1;
     std::size_t i = slot.strong & mask;
     while (byText_[i].entry)
         i = (i + 1) & mask;
     byText_[i] = slot;
 }
 
-void TXmlNameTable::IndexByHash(const TXmlNameEntry* entry, std::uint32_t hash) noexcept {
+void TXmlNameTable::IndexByHash(const TXmlNameEntry* entry, std::uint32_t hash) const noexcept {
     const std::size_t mask = byHash_.size() - 1;
     for (std::size_t i = Mix(hash ^ seed_) & mask;; i = (i + 1) & mask) {
         HashSlot& slot = byHash_[i];
@@ -187,24 +262,60 @@ void TXmlNameTable::IndexByHash(const TXmlNameEntry* entry, std::uint32_t hash) 
     }
 }
 
-void TXmlNameTable::IndexHashes() {
+void TXmlNameTable::IndexHashes() const {
     if (!byHash_.empty())
         return;
-    std::vector<HashSlot> slots(byText_.size(), HashSlot{nullptr, 0});
-    slots.swap(byHash_);
+    InBucketOrder();
+    byHash_.assign(textSlots_, HashSlot{nullptr, 0});
+    IndexOrderedHashes();
+}
+
+void TXmlNameTable::IndexOrderedHashes() const noexcept {
     // Names of one hash share a bucket, in insertion order: the first one
     // met there is the one that answers for the hash.
-    for (const std::vector<XmlNameId>& bucket : buckets_)
-        for (XmlNameId id : bucket)
-            IndexByHash(id, id->hash);
+    for (XmlNameId id : ordered_)
+        IndexByHash(id, id->hash);
+}
+
+std::span<const XmlNameId> TXmlNameTable::InBucketOrder() const {
+    if (!orderValid_) {
+        std::vector<XmlNameId> names;
+        names.reserve(static_cast<std::size_t>(count_));
+        for (std::size_t i = 0; i < textSlots_; ++i)
+            if (byText_[i].entry && byText_[i].generation == generation_)
+                names.push_back(byText_[i].entry);
+        const std::uint32_t buckets = bucketCount_;
+        std::sort(names.begin(), names.end(), [buckets](XmlNameId a, XmlNameId b) {
+            const std::uint32_t ka = a->hash % buckets;
+            const std::uint32_t kb = b->hash % buckets;
+            return ka != kb ? ka < kb : a->order < b->order;
+        });
+        ordered_.swap(names);
+        orderValid_ = true;
+    }
+    return ordered_;
+}
+
+std::span<const XmlNameId> TXmlNameTable::Bucket(std::uint32_t k) const {
+    const std::span<const XmlNameId> names = InBucketOrder();
+    const std::uint32_t buckets = bucketCount_;
+    const auto first = std::partition_point(names.begin(), names.end(),
+                                            [&](XmlNameId id) { return id->hash % buckets < k; });
+    const auto last = std::partition_point(first, names.end(),
+                                           [&](XmlNameId id) { return id->hash % buckets == k; });
+    return {first, last};
 }
 
 XmlNameId TXmlNameTable::IdOfHash(std::uint32_t hash) const noexcept {
     if (byHash_.empty()) {
-        for (XmlNameId id : buckets_[hash % buckets_.size()])
-            if (id->hash == hash)
-                return id;
-        return nullptr;
+        const TXmlNameEntry* first = nullptr;
+        for (std::size_t i = 0; i < textSlots_; ++i) {
+            const TextSlot& slot = byText_[i];
+            if (slot.entry && slot.generation == generation_ && slot.entry->hash == hash &&
+                (!first || slot.entry->order < first->order))
+                first = slot.entry;
+        }
+        return first;
     }
     const std::size_t mask = byHash_.size() - 1;
     for (std::size_t i = Mix(hash ^ seed_) & mask;; i = (i + 1) & mask) {
@@ -215,9 +326,8 @@ XmlNameId TXmlNameTable::IdOfHash(std::uint32_t hash) const noexcept {
 }
 
 void TXmlNameTable::ClearNames() noexcept {
-    for (auto& bucket : buckets_)
-        bucket.clear();
     ++generation_;
+    orderValid_ = false;
     std::fill(byHash_.begin(), byHash_.end(), HashSlot{nullptr, 0});
     count_ = 0;
     clearedInUse_ = true;
@@ -226,46 +336,65 @@ void TXmlNameTable::ClearNames() noexcept {
 void TXmlNameTable::DropUnusedNames() noexcept {
     if (!clearedInUse_)
         return;
+    const auto drops = [this](const TextSlot& slot) noexcept {
+        return slot.generation != generation_ && slot.entry->uses == 0 &&
+               !(slot.entry >= fixedRecords_ && slot.entry < fixedRecords_ + 6);
+    };
     std::size_t kept = 0;
     bool inUse = false;
-    for (const TextSlot& slot : byText_) {
+    for (std::size_t i = 0; i < textSlots_; ++i) {
+        const TextSlot& slot = byText_[i];
         if (!slot.entry)
             continue;
-        const bool cleared = slot.generation != generation_;
-        if (!cleared || slot.entry->uses > 0)
-            ++kept;
-        inUse = inUse || (cleared && slot.entry->uses > 0);
+        kept += drops(slot) ? 0 : 1;
+        inUse = inUse || (slot.generation != generation_ && slot.entry->uses > 0);
     }
     // The index is made anew around the records that stay, at the size they
-    // need: a table that once held many names does not keep their room.
-    std::size_t size = kInitialSlots;
+    // need: a table that once held many names does not keep their room. The
+    // records that stay are set aside first, since the new index may be the
+    // table's own room, where the old one may lie.
+    std::size_t size = kInlineSlots;
     while ((kept + 1) * 4 > size * 3)
         size *= 2;
-    std::vector<TextSlot> text;
+    std::vector<TextSlot> stay;
     std::vector<HashSlot> hashes;
+    TextSlot* slots = nullptr;
     try {
-        text.assign(size, TextSlot{nullptr, 0, 0});
-        if (!byHash_.empty())
+        stay.reserve(kept);
+        if (!byHash_.empty()) {
+            InBucketOrder();
             hashes.assign(size, HashSlot{nullptr, 0});
+        }
+        if (size > kInlineSlots)
+            slots = new TextSlot[size];
     } catch (...) {
         return; // the records stay until a later load finds the memory
     }
-    text.swap(byText_);
-    hashes.swap(byHash_);
-    for (const TextSlot& slot : text) {
+    for (std::size_t i = 0; i < textSlots_; ++i) {
+        const TextSlot& slot = byText_[i];
         if (!slot.entry)
             continue;
-        if (slot.generation != generation_ && slot.entry->uses == 0) {
-            ::operator delete(const_cast<TXmlNameEntry*>(slot.entry));
-            --records_;
+        if (!drops(slot)) {
+            stay.push_back(slot);
         } else {
-            IndexByText(slot);
+            if (!OwnsRecord(slot.entry))
+                ::operator delete(const_cast<TXmlNameEntry*>(slot.entry));
+            else
+                --ownRecords_;
+            --records_;
         }
     }
-    if (!byHash_.empty())
-        for (const std::vector<XmlNameId>& bucket : buckets_)
-            for (XmlNameId id : bucket)
-                IndexByHash(id, id->hash);
+    if (byText_ != inlineSlots_)
+        delete[] byText_;
+    byText_ = slots ? slots : inlineSlots_;
+    textSlots_ = size;
+    std::fill(byText_, byText_ + size, TextSlot{nullptr, 0, 0});
+    for (const TextSlot& slot : stay)
+        IndexByText(slot);
+    if (!hashes.empty()) {
+        hashes.swap(byHash_);
+        IndexOrderedHashes();
+    }
     clearedInUse_ = inUse;
 }
 
@@ -275,8 +404,8 @@ bool TXmlNameTable::HoldsName(XmlNameId id) const noexcept {
     if (!clearedInUse_)
         return true;
     const std::string_view name = id->View();
-    const std::uint64_t strong = StrongHash(name);
-    const std::size_t mask = byText_.size() - 1;
+    const std::uint64_t strong = StrongHash(seed_, name);
+    const std::size_t mask = textSlots_ - 1;
     for (std::size_t i = strong & mask;; i = (i + 1) & mask) {
         const TextSlot& slot = byText_[i];
         if (!slot.entry)

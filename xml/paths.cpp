@@ -119,7 +119,10 @@ Ref<IXmlElement> IXmlNode::FindElementByAttr(std::string_view elementName,
         if (!attribute)
             continue;
         try {
-            if (rt::VariantEquals(attribute->value, value))
+            const bool equal = attribute->value.InHeap()
+                                   ? rt::VariantEquals(attribute->value.Get(), value)
+                                   : rt::VariantEquals(attribute->value.AsVariant(), value);
+            if (equal)
                 return Ref<IXmlElement>(&AsElement(*child));
         } catch (const rt::Exception&) {
             // Values that cannot be compared do not match.

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the comparison chart of docs/performance.md from a report of
 scripts/bench.sh: one group of bars per library, the warm load, the first
-load and the save of one document in MB/s, on a logarithmic scale.
+load and the save of one document in MB/s, on a logarithmic scale (a small
+document's table, in time per document, has none of these).
 
     python3 bench/compare/chart.py REPORT.md OUT.png [DOCUMENT]
 
@@ -51,6 +52,11 @@ def main():
     report = open(sys.argv[1], encoding="utf-8").read()
     document = sys.argv[3] if len(sys.argv) == 4 else "records-30MB.xml"
     rows = read_table(report, document)
+    # A small document's table gives time per document rather than MB/s:
+    # nothing of it belongs on this chart.
+    rows = {lib: values for lib, values in rows.items() if any(m in values for m in MEASURES)}
+    if not rows:
+        sys.exit(f"chart.py: the table of {document} has no {', '.join(MEASURES)} to draw")
     with tempfile.NamedTemporaryFile("w", suffix=".dat", delete=False) as data:
         data.write("library " + " ".join(f'"{m}"' for m in MEASURES) + "\n")
         for library, values in rows.items():

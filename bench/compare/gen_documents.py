@@ -3,13 +3,19 @@
 
     python3 bench/compare/gen_documents.py OUTPUT_FOLDER
 
-Three documents, each with an XML declaration naming UTF-8:
+Five documents, each with an XML declaration naming UTF-8:
   records-2MB.xml, records-30MB.xml  records with 3 to 6 attributes, short
                                      texts, entity and character references,
                                      non-ASCII text and two-blank indentation
   mixed-2MB.xml                      paragraphs of text interleaved with inline
                                      elements, comments, CDATA sections and
                                      processing instructions
+  records-long-2MB.xml               records of elements with 3 to 6 attributes
+                                     and no text, most values longer than 14
+                                     bytes (identifiers, paths, times with their
+                                     zone, phrases beyond ASCII)
+  config-267B.xml                    a configuration as a program reads it at
+                                     start: a comment, three levels, short texts
 and manifest.tsv, one line per document: file, bytes, elements, attributes.
 The comparison program checks every parser's counts against these.
 
@@ -130,6 +136,112 @@ def records(target, seed):
     return doc
 
 
+# Our library holds a value of up to 14 bytes in the node itself and a longer
+# one in a block of its own; these values are mostly beyond that, with a short
+# one now and then, as identifiers, paths and descriptions are.
+FOLDERS = [
+    "srv", "plant", "area-3", "line-12", "export", "archive", "M\u00fcller", "Gr\u00f6\u00dfe",
+]
+FILES = ["log.csv", "readings.xml", "setpoints.json", "report-final.pdf", "trend.dat"]
+ZONES = ["Z", "+01:00", "-05:00", "+05:30", "+10:00"]
+PEOPLE = [
+    "M\u00fcller, J\u00fcrgen", "\u00d8deg\u00e5rd, Ingrid", "N\u00fa\u00f1ez, Mar\u00eda",
+    "Smith, Anne", "Dubois, Fran\u00e7ois", "Kowalski, Piotr",
+]
+MAILS = ["j.mueller", "i.odegaard", "m.nunez", "anne.smith", "f.dubois", "ops"]
+
+
+def hexdigits(rng, count):
+    return "".join("0123456789abcdef"[rng.below(16)] for _ in range(count))
+
+
+def guid(rng):
+    return "-".join(hexdigits(rng, n) for n in (8, 4, 4, 4, 12))
+
+
+def path(rng):
+    folders = [rng.pick(FOLDERS) for _ in range(1 + rng.below(4))]
+    return "/" + "/".join(folders) + "/" + rng.pick(FILES)
+
+
+def timestamp(rng):
+    return "20%02d-%02d-%02dT%02d:%02d:%02d.%03d%s" % (
+        rng.below(30), 1 + rng.below(12), 1 + rng.below(28), rng.below(24), rng.below(60),
+        rng.below(60), rng.below(1000), rng.pick(ZONES))
+
+
+def element_line(rng, indent, name, attributes, end):
+    """One start tag, each value quoted as the generator of records does."""
+    quote = '"' if rng.below(3) else "'"
+    head = "".join(" %s=%s%s%s" % (n, quote, v, quote) for n, v in attributes)
+    return "%s<%s%s%s\n" % (indent, name, head, end)
+
+
+def long_record(rng, index):
+    """One item and its revisions, all elements with attributes only."""
+    attributes = [
+        ("guid", guid(rng)),
+        ("path", path(rng)),
+        ("created", timestamp(rng)),
+        ("title", phrase(rng, 3 + rng.below(5))),
+        ("owner", rng.pick(PEOPLE)),
+        ("state", rng.pick(STATES)),
+    ][: 3 + rng.below(4)]
+    lines = [element_line(rng, "  ", "item", attributes, ">")]
+    elements, count = 1, len(attributes)
+    for revision in range(1 + rng.below(3)):
+        attributes = [
+            ("at", timestamp(rng)),
+            ("author", "%s@plant-%d.example.org" % (rng.pick(MAILS), rng.below(10))),
+            ("hash", hexdigits(rng, 40)),
+            ("comment", phrase(rng, 2 + rng.below(6))),
+            ("number", "%d.%d" % (index, revision)),
+            ("size", str(rng.below(10000000))),
+        ][: 3 + rng.below(4)]
+        lines.append(element_line(rng, "    ", "revision", attributes, "/>"))
+        elements, count = elements + 1, count + len(attributes)
+    lines.append("  </item>\n")
+    return "".join(lines), elements, count
+
+
+def records_long(target, seed):
+    rng = SplitMix64(seed)
+    doc = Document(
+        '<items source="/srv/plant/export/items.xml" created="2024-02-29T23:59:59.999+01:00"'
+        ' schema="urn:example:plant:items:2">\n'
+    )
+    doc.elements, doc.attributes = 1, 3
+    index = 0
+    while doc.size < target:
+        text, elements, attributes = long_record(rng, index)
+        doc.add(text, elements, attributes)
+        index += 1
+    doc.add("</items>\n")
+    return doc
+
+
+CONFIG = """<!-- Read once at start-up. -->
+<hostConfig version="3">
+  <listen>
+    <address>10.0.0.1</address>
+    <port>80</port>
+  </listen>
+  <store mode="append">
+    <folder>cubes</folder>
+    <days>30</days>
+  </store>
+</hostConfig>
+"""
+
+
+def config():
+    doc = Document()
+    doc.add(CONFIG, 7, 2)
+    # Its name gives its size.
+    assert doc.size == 267, doc.size
+    return doc
+
+
 def inline(rng):
     """One piece of a paragraph: text, or a node of another kind with text."""
     kind = rng.below(10)
@@ -174,6 +286,8 @@ DOCUMENTS = [
     ("records-2MB.xml", lambda: records(2 * MiB, 1)),
     ("records-30MB.xml", lambda: records(30 * MiB, 2)),
     ("mixed-2MB.xml", lambda: mixed(2 * MiB, 3)),
+    ("records-long-2MB.xml", lambda: records_long(2 * MiB, 4)),
+    ("config-267B.xml", config),
 ]
 
 

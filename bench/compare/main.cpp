@@ -10,10 +10,11 @@
 // attribute counts of the manifest; any difference fails the run (exit code
 // 1) before anything is timed. --check stops after that. --repetitions sets
 // the warm samples, --fresh the first-load processes per library and
-// document (by default fewer for larger documents); --document limits the
-// run to the named documents. --code-page sets our library's code page
-// (65001, UTF-8, by default; 1252 reads the documents as Windows-1252 text,
-// converting them).
+// document (by default fewer for larger documents; a warm sample of a
+// document below 64 KiB is many loads and frees, see measure.h); --document
+// limits the run to the named documents. --code-page sets our library's
+// code page (65001, UTF-8, by default; 1252 reads the documents as
+// Windows-1252 text, converting them).
 //
 //   bench_compare --child INDEX FILE CODEPAGE
 //
@@ -258,6 +259,7 @@ int Run(int argc, char** argv) {
         const bool large = document.bytes > (8u << 20);
         document.rounds.warm = options.repetitions ? options.repetitions : large ? 7 : 21;
         document.rounds.fresh = options.fresh ? options.fresh : large ? 5 : 11;
+        document.rounds.cycles = document.bytes < kSmallDocument;
         Measure(document.runs, document.rounds, argv[0], document.file);
     }
     context.loadAfter = LoadAverage();

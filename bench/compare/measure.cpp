@@ -33,6 +33,26 @@ void Settle() {
     std::free(request);
 }
 
+void Cycles(TLibrary& library, std::string_view input, std::int64_t count) {
+    for (std::int64_t i = 0; i < count; ++i) {
+        library.Load(input);
+        library.Free();
+    }
+}
+
+// Doubles the count until a sample takes 10 ms (20 at most): long enough
+// that the clock and a stray interruption weigh little, short enough that
+// the libraries take turns often. The count then stays for the whole run,
+// so that every sample of a library does the same work.
+std::int64_t CyclesPerSample(TLibrary& library, std::string_view input) {
+    constexpr double kSampleSeconds = 0.010;
+    std::int64_t count = 1;
+    while (Seconds([&] { Cycles(library, input, count); }) < kSampleSeconds &&
+           count < (std::int64_t{1} << 30))
+        count *= 2;
+    return count;
+}
+
 double FirstLoadInChild(const TRun& run, const std::string& program) {
     rt::TChildProcess child =
         rt::TChildProcess::Start({program, "--child", std::to_string(run.index), run.inputPath,
@@ -88,19 +108,30 @@ void Measure(std::vector<TRun>& all, const TRounds& rounds, const std::string& p
             run.savedBytes = run.library->Save();
         run.library->Free();
     }
+    // The free is counted too: what a library makes for a new document, and
+    // gives back only when it goes, is part of what each load costs.
     for (TRun& run : runs) {
         run.library->ReleaseCaches();
         Settle();
         alloc::Start();
         run.library->Load(run.input);
         run.memory = alloc::Now();
-        alloc::Stop();
         run.library->Free();
+        run.cycleCalls = alloc::Now().calls;
+        alloc::Stop();
     }
+    if (rounds.cycles)
+        for (TRun& run : runs)
+            run.cyclesPerSample = CyclesPerSample(*run.library, run.input);
     for (int round = 1; round <= rounds.warm; ++round) {
         std::cerr << document << ": warm round " << round << " of " << rounds.warm << '\n';
         for (TRun& run : runs) {
             Settle();
+            if (rounds.cycles) {
+                run.cycles.Add(
+                    Seconds([&] { Cycles(*run.library, run.input, run.cyclesPerSample); }));
+                continue;
+            }
             run.warmLoad.Add(Seconds([&] { run.library->Load(run.input); }));
             if (!run.library->KeepsDocument())
                 continue;

@@ -6,6 +6,7 @@
 #include "alloc_counter.h"
 #include "library.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,18 +36,30 @@ struct TRun {
 
     TSamples warmLoad, firstLoad, save, teardown;
     std::size_t savedBytes = 0;
-    alloc::TStats memory; // of one load
+    alloc::TStats memory;        // of one load
+    std::int64_t cycleCalls = 0; // heap requests of one load and its free
+    TSamples cycles;             // of a small document: `cyclesPerSample` loads and frees each
+    std::int64_t cyclesPerSample = 0;
 };
 
+/// Below this size a document is measured as a program loads its
+/// configuration: a warm sample is many loads and frees in a row, since one
+/// load takes microseconds, less than the clock and the turns between the
+/// libraries can resolve.
+constexpr std::size_t kSmallDocument = std::size_t{64} << 10;
+
 struct TRounds {
-    int warm = 0;  // warm samples per library
-    int fresh = 0; // processes per library
+    int warm = 0;        // warm samples per library
+    int fresh = 0;       // processes per library
+    bool cycles = false; // warm samples of load-and-free cycles (a small document)
 };
 
 /// Fills the figures of every run the library did not reject: a load, save and free of each first
-/// (not counted), the memory of one load, then `rounds.warm` rounds of warm loads, teardowns and
-/// saves, then `rounds.fresh` rounds of first loads, each in a new process started from `program`
-/// (this program's path).
+/// (not counted), the memory of one load and the allocations of it and its free, then
+/// `rounds.warm` rounds of warm samples, then `rounds.fresh` rounds of first loads, each in a new
+/// process started from `program` (this program's path). A warm sample is a load, a teardown and
+/// a save, or with `rounds.cycles` a fixed count of loads and frees, found once per library so
+/// that a sample takes at least 10 ms.
 void Measure(std::vector<TRun>& runs, const TRounds& rounds, const std::string& program,
              const std::string& document);
 

@@ -1,9 +1,12 @@
 #include "report.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace bench {
 
@@ -30,6 +33,7 @@ std::string Number(double value) {
 // minimum.
 struct TCell {
     double median = 0, low = 0, high = 0;
+    bool whole = false; // a count, printed without decimals
 };
 
 std::optional<TCell> Throughput(const TSamples& samples, std::size_t bytes) {
@@ -49,12 +53,31 @@ std::optional<TCell> Single(double value) {
     return TCell{value, value, value};
 }
 
+std::optional<TCell> Whole(std::int64_t value) {
+    const auto number = static_cast<double>(value);
+    return TCell{number, number, number, true};
+}
+
+// Microseconds per load-and-free cycle of a small document.
+std::optional<TCell> PerCycle(const TRun& run) {
+    if (run.cycles.Empty())
+        return std::nullopt;
+    const double scale = 1e6 / static_cast<double>(run.cyclesPerSample);
+    return TCell{run.cycles.Median() * scale, run.cycles.Min() * scale, run.cycles.Max() * scale};
+}
+
+std::optional<TCell> Microseconds(const TSamples& samples) {
+    if (samples.Empty())
+        return std::nullopt;
+    return TCell{samples.Median() * 1e6, samples.Min() * 1e6, samples.Max() * 1e6};
+}
+
 struct TMeasure {
     const char* heading;
     std::function<std::optional<TCell>(const TDocumentFigures&, const TRun&)> of;
 };
 
-const std::vector<TMeasure>& Measures() {
+const std::vector<TMeasure>& LargeMeasures() {
     static const std::vector<TMeasure> measures = {
         {"warm load MB/s",
          [](const TDocumentFigures&, const TRun& run) {
@@ -86,9 +109,48 @@ const std::vector<TMeasure>& Measures() {
     return measures;
 }
 
+// A small document is loaded by a program once, or once in a while, as a
+// whole: what counts is the time and the heap requests per document, not a
+// rate through bytes that take microseconds.
+const std::vector<TMeasure>& SmallMeasures() {
+    static const std::vector<TMeasure> measures = {
+        {"µs / document", [](const TDocumentFigures&, const TRun& run) { return PerCycle(run); }},
+        {"first load µs",
+         [](const TDocumentFigures&, const TRun& run) { return Microseconds(run.firstLoad); }},
+        {"allocations / document",
+         [](const TDocumentFigures&, const TRun& run) { return Whole(run.cycleCalls); }},
+        {"held bytes",
+         [](const TDocumentFigures&, const TRun& run) -> std::optional<TCell> {
+             if (!run.library->KeepsDocument())
+                 return std::nullopt;
+             return Whole(run.memory.held);
+         }},
+        {"peak bytes",
+         [](const TDocumentFigures&, const TRun& run) { return Whole(run.memory.peak); }},
+    };
+    return measures;
+}
+
+bool IsSmall(const TDocumentFigures& document) {
+    return document.bytes < kSmallDocument;
+}
+
+const std::vector<TMeasure>& Measures(const TDocumentFigures& document) {
+    return IsSmall(document) ? SmallMeasures() : LargeMeasures();
+}
+
+// A document's size: in bytes while that reads better than MB.
+std::string Size(std::size_t bytes) {
+    if (bytes < kSmallDocument)
+        return std::to_string(bytes) + " bytes";
+    return Number(bytes / kMB) + " MB";
+}
+
 std::string CellText(const std::optional<TCell>& cell) {
     if (!cell)
         return "-";
+    if (cell->whole)
+        return std::to_string(static_cast<std::int64_t>(cell->median));
     if (cell->low == cell->high)
         return Number(cell->median);
     return Number(cell->median) + " (" + Number(cell->low) + "-" + Number(cell->high) + ")";
@@ -97,30 +159,36 @@ std::string CellText(const std::optional<TCell>& cell) {
 std::string Label(const TDocumentFigures& document, const TRun& run) {
     std::string label = run.library->Name();
     if (run.input.size() != document.bytes)
-        label += " (" + Number(run.input.size() / kMB) + " MB)";
+        label += " (" + Size(run.input.size()) + ")";
     return label;
 }
 
 void PrintDocument(std::ostream& out, const TDocumentFigures& document) {
-    out << "\n## " << document.file << ": " << Number(document.bytes / kMB) << " MB, "
+    const bool small = IsSmall(document);
+    const std::vector<TMeasure>& measures = Measures(document);
+    out << "\n## " << document.file << ": " << Size(document.bytes) << ", "
         << document.counts.elements << " elements, " << document.counts.attributes
-        << " attributes\n\nMedians of " << document.rounds.warm << " warm samples and "
+        << " attributes\n\nMedians of " << document.rounds.warm
+        << (small ? " warm samples of many loads and frees each, " : " warm samples and ")
         << document.rounds.fresh << " first loads.\n\n| library |";
-    for (const TMeasure& measure : Measures())
+    for (const TMeasure& measure : measures)
         out << ' ' << measure.heading << " |";
-    out << " saved MB |\n|---|";
-    for (std::size_t i = 0; i <= Measures().size(); ++i)
+    out << (small ? " documents / sample |" : " saved MB |") << "\n|---|";
+    for (std::size_t i = 0; i <= measures.size(); ++i)
         out << "---:|";
     out << '\n';
     for (const TRun& run : document.runs) {
         out << "| " << Label(document, run) << " |";
         if (!run.rejected.empty()) {
-            out << ' ' << run.rejected << " |" << std::string(Measures().size(), '|') << '\n';
+            out << ' ' << run.rejected << " |" << std::string(measures.size(), '|') << '\n';
             continue;
         }
-        for (const TMeasure& measure : Measures())
+        for (const TMeasure& measure : measures)
             out << ' ' << CellText(measure.of(document, run)) << " |";
-        out << ' ' << (run.save.Empty() ? "-" : Number(run.savedBytes / kMB)) << " |\n";
+        if (small)
+            out << ' ' << run.cyclesPerSample << " |\n";
+        else
+            out << ' ' << (run.save.Empty() ? "-" : Number(run.savedBytes / kMB)) << " |\n";
     }
 }
 
@@ -128,7 +196,7 @@ void PrintRatios(std::ostream& out, const std::vector<TDocumentFigures>& documen
     if (documents.empty() || documents.front().runs.empty())
         return;
     out << "\n## Ours / peer\n\nMedians divided: for MB/s below 1 means ours is slower; for ms, "
-           "memory and allocations above 1 means ours costs more.\n\n| document | measure |";
+           "µs, memory and allocations above 1 means ours costs more.\n\n| document | measure |";
     std::vector<std::size_t> peers;
     for (std::size_t i = 0; i < documents.front().runs.size(); ++i) {
         const TRun& run = documents.front().runs[i];
@@ -143,7 +211,7 @@ void PrintRatios(std::ostream& out, const std::vector<TDocumentFigures>& documen
     out << '\n';
     for (const TDocumentFigures& document : documents) {
         const TRun& ours = document.runs.front(); // the text form: the tables list ours first
-        for (const TMeasure& measure : Measures()) {
+        for (const TMeasure& measure : Measures(document)) {
             out << "| " << document.file << " | " << measure.heading << " |";
             const std::optional<TCell> mine = measure.of(document, ours);
             for (std::size_t peer : peers) {
@@ -186,8 +254,13 @@ void PrintReport(std::ostream& out, const TRunContext& context,
            "memory in the library's own layout, in MB/s of what it writes (saved MB).\n"
            "- Held and peak: bytes the C heap holds for the load (blocks with their size word) "
            "once it is done and at most during it, per byte of input; allocations: heap requests "
-           "during one load, per element.\n"
-           "- Every library loads the same bytes; ours, binary form loads the binary form of the "
+           "during one load, per element.\n";
+    if (std::any_of(documents.begin(), documents.end(), IsSmall))
+        out << "- Small documents (below 64 KiB) get a table of their own: a warm sample loads "
+               "and frees the document a fixed number of times (documents / sample, enough for "
+               "10 ms), given in µs per document; allocations are the heap requests of one load "
+               "and its free, the new empty document included; held and peak in bytes.\n";
+    out << "- Every library loads the same bytes; ours, binary form loads the binary form of the "
            "same tree, and its figures are per byte of that form. rapidxml parses in place, so "
            "its load includes copying the text; expat builds no tree.\n";
     for (const TDocumentFigures& document : documents)

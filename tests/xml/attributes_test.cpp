@@ -181,4 +181,59 @@ TEST_F(AttrFixture, ChoiceLookup) {
     EXPECT_EQ(el->ReadChoiceAttr("accent", {"x", "\xE9t\xE9"}, -1), 1);
 }
 
+// A loaded value too long to sit in a Variant lives with the nodes, and
+// reads, changes, copies and frees like any other.
+TEST(AttrLongValues, ALoadKeepsThemWithTheNodesAndEveryUseSeesTheText) {
+    const std::string longA = "a value longer than fourteen bytes";
+    const std::string longC = "another long value with & in it";
+    Ref<IXmlNameTable> table = NewXmlDocument()->NodeNameTable();
+    {
+        Ref<IXmlDocument> doc = NewXmlDocument(table);
+        doc->ReadFromString("<r><e a='" + longA +
+                            "' b='short' c='another long value with &amp; in it'/></r>");
+        Ref<IXmlNode> e = doc->DocumentElement()->FindByPath("e");
+        const TXmlAttrStore attributes = AttributesOf(Object(e));
+        EXPECT_TRUE(attributes.At(0).value.InHeap());
+        EXPECT_FALSE(attributes.At(1).value.InHeap());
+        EXPECT_TRUE(attributes.At(2).value.InHeap());
+
+        EXPECT_EQ(e->ReadStringAttr("a", ""), longA);
+        EXPECT_EQ(e->ReadStringAttrStrict("c"), longC);
+        EXPECT_EQ(e->AttributeKind("a"), 256);
+        EXPECT_EQ(e->ReadVariantAttr("a", 0).StringView(), longA);
+        EXPECT_EQ(e->AttributeAt(2).value.StringView(), longC);
+        EXPECT_EQ(doc->DocumentElement()->FindElementByAttr("e", "c", longC), e);
+        EXPECT_EQ(e->MarkupText(), "\r\n\t<e a=\"" + longA +
+                                       "\" b=\"short\" c=\"another long value with "
+                                       "&amp; in it\"/>");
+
+        // Read back from the binary form, the long values are the node's again.
+        Ref<IXmlDocument> fromBinary = NewXmlDocument(table);
+        fromBinary->ReadFromString(doc->BinaryImage());
+        Ref<IXmlNode> back = fromBinary->DocumentElement()->FindByPath("e");
+        EXPECT_TRUE(AttributesOf(Object(back)).At(0).value.InHeap());
+        EXPECT_EQ(back->ReadStringAttr("c", ""), longC);
+
+        // A copy into a table of its own outlives the document it came from.
+        Ref<IXmlDocument> other = NewXmlDocument();
+        other->AttachChild(e);
+        doc = nullptr;
+        e = nullptr;
+        Ref<IXmlNode> copied = other->DocumentElement();
+        EXPECT_EQ(copied->ReadStringAttr("a", ""), longA);
+
+        // Removing one moves the later ones down; replacing one frees its text.
+        back->DropAttribute("a");
+        EXPECT_EQ(back->AttributeNameAt(1), "c");
+        EXPECT_EQ(back->ReadStringAttr("c", ""), longC);
+        back->WriteIntAttr("c", 5);
+        EXPECT_EQ(back->ReadIntAttr("c", 0), 5);
+        back->WriteStringAttr("b", longA);
+        EXPECT_EQ(back->ReadStringAttr("b", ""), longA);
+    }
+    // Every block of the table's heap came back with the trees, the long
+    // texts included: the heap no longer holds the table.
+    EXPECT_EQ(RefCountOf(*table), 1);
+}
+
 } // namespace

@@ -38,7 +38,10 @@ public:
         writer_.WritePackedInt(static_cast<std::int32_t>(items.size()));
         for (const TXmlAttrData& attribute : items) {
             writer_.WritePackedInt(HashOf(node, attribute.id));
-            writer_.WriteValue(attribute.value);
+            if (attribute.value.InHeap())
+                writer_.WriteStringValue(attribute.value.StringView());
+            else
+                writer_.WriteValue(attribute.value.AsVariant());
         }
     }
 
@@ -130,7 +133,13 @@ public:
             AttributesOf(node).Reserve(HeapOf(node), count);
         for (std::int32_t i = 0; i < count; ++i) {
             const XmlNameId id = ReadName();
-            SetAttribute(node, id, ReadValue());
+            // A long text goes to the node's heap, as the text parser puts it.
+            rt::Variant value;
+            std::string_view text;
+            if (reader_.ReadValueOrText(value, text))
+                SetAttribute(node, id, TXmlAttrValue::OfText(HeapOf(node), text));
+            else
+                SetAttribute(node, id, std::move(value));
         }
     }
 
@@ -296,21 +305,15 @@ private:
 
 namespace {
 
-// Names of one hash share a bucket: the table has two only if a bucket does.
+// Whether two names of the table have the same NameHash.
 bool HasSharedHashes(const TXmlNameTable& table) {
     std::vector<std::uint32_t> hashes;
-    for (std::uint32_t k = 0; k < table.BucketCount(); ++k) {
-        const auto bucket = table.Bucket(k);
-        if (bucket.size() < 2)
-            continue;
-        hashes.clear();
-        for (XmlNameId id : bucket)
-            hashes.push_back(id->hash);
-        std::sort(hashes.begin(), hashes.end());
-        if (std::adjacent_find(hashes.begin(), hashes.end()) != hashes.end())
-            return true;
-    }
-    return false;
+    const auto names = table.InBucketOrder();
+    hashes.reserve(names.size());
+    for (XmlNameId id : names)
+        hashes.push_back(id->hash);
+    std::sort(hashes.begin(), hashes.end());
+    return std::adjacent_find(hashes.begin(), hashes.end()) != hashes.end();
 }
 
 // Every name the tree uses, once each, in the order met.
@@ -358,6 +361,7 @@ TNamePlan PlanNames(const IXmlNode& document) {
     // otherwise than the tree was written; most tables have neither.
     if (!table.MayHaveClearedNames() && !HasSharedHashes(table))
         return plan;
+    table.IndexHashes();
     for (XmlNameId id : NamesUsed(document)) {
         // The reader takes the first name of a hash in section order: the
         // table's own names, then the cleared ones in the order planned.
@@ -385,14 +389,17 @@ TNamePlan PlanNames(const IXmlNode& document) {
 
 void WriteNames(const TXmlNameTable& table, const TNamePlan& plan, TBinXmlWriter& writer) {
     writer.WritePackedInt(table.NameCount() + static_cast<std::int32_t>(plan.cleared.size()));
+    // The cleared names go after the table's own names of their bucket.
+    const std::uint32_t buckets = table.BucketCount();
     auto cleared = plan.cleared.begin();
-    for (std::uint32_t k = 0; k < table.BucketCount(); ++k) {
-        for (XmlNameId id : table.Bucket(k))
-            writer.WriteDocStr(id->View());
-        for (; cleared != plan.cleared.end() && (*cleared)->hash % table.BucketCount() == k;
+    for (XmlNameId id : table.InBucketOrder()) {
+        for (; cleared != plan.cleared.end() && (*cleared)->hash % buckets < id->hash % buckets;
              ++cleared)
             writer.WriteDocStr((*cleared)->View());
+        writer.WriteDocStr(id->View());
     }
+    for (; cleared != plan.cleared.end(); ++cleared)
+        writer.WriteDocStr((*cleared)->View());
 }
 
 void ReadNames(TXmlNameTable& table, TBinXmlReader& reader) {

@@ -12,15 +12,107 @@
 #include "xml/internal/name_table.h"
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <span>
 #include <utility>
 
 namespace ruz {
 
+/// An attribute's value: a Variant, or a text too long for a Variant to hold
+/// inline, kept in the heap of the node (a loaded document's long values
+/// then cost no allocation of their own). The store that holds it knows the
+/// heap and frees it (Release); a value in the heap is read through Text or
+/// copied out by Get, never handed out as a Variant of its own.
+class TXmlAttrValue {
+public:
+    TXmlAttrValue() noexcept = default;
+    explicit TXmlAttrValue(rt::Variant&& value) noexcept : variant_(std::move(value)) {}
+    /// A text: in `heap` when it is longer than a Variant holds inline.
+    static TXmlAttrValue OfText(TXmlHeap& heap, std::string_view text) {
+        if (text.size() <= rt::Variant::kInlineTextCapacity)
+            return TXmlAttrValue(rt::Variant::String(text));
+        TXmlAttrValue value;
+        value.SetHeapText(heap.CopyOf(text), text.size());
+        return value;
+    }
+    TXmlAttrValue(TXmlAttrValue&& other) noexcept : variant_(std::move(other.variant_)) {}
+    TXmlAttrValue(const TXmlAttrValue&) = delete;
+    TXmlAttrValue& operator=(const TXmlAttrValue&) = delete;
+    TXmlAttrValue& operator=(TXmlAttrValue&&) = delete;
+    ~TXmlAttrValue() = default; // a text in the heap goes by Release
+
+    /// Whether the value is a text kept in the heap.
+    bool InHeap() const noexcept { return Tag() == rt::Variant::kForeignTag; }
+    /// The Variant; only for a value not InHeap.
+    const rt::Variant& AsVariant() const noexcept { return variant_; }
+    /// The value as a Variant of its own.
+    rt::Variant Get() const { return InHeap() ? rt::Variant::String(Text()) : variant_; }
+    rt::VariantKind Kind() const noexcept {
+        return InHeap() ? rt::VariantKind::String : variant_.Kind();
+    }
+    std::uint16_t KindCode() const noexcept { return static_cast<std::uint16_t>(Kind()); }
+    /// The text of a String value, in either form.
+    std::string_view StringView() const noexcept {
+        return InHeap() ? Text() : variant_.StringView();
+    }
+
+    /// Frees what the value holds; it is empty afterwards.
+    void Release(TXmlHeap& heap) noexcept {
+        if (InHeap())
+            heap.Free(HeapData(), Text().size());
+        variant_.Clear();
+    }
+    /// Release, then takes over `other`'s value, leaving it empty.
+    void Replace(TXmlHeap& heap, TXmlAttrValue&& other) noexcept {
+        Release(heap);
+        variant_ = std::move(other.variant_);
+    }
+    /// Ends the value's life, freeing what it holds: the store's own
+    /// destruction of an entry, in place of the destructor.
+    void Destroy(TXmlHeap& heap) noexcept {
+        if (InHeap())
+            heap.Free(HeapData(), Text().size());
+        else
+            variant_.~Variant();
+    }
+    /// A copy whose text, if it has one in the heap, is in `heap`.
+    TXmlAttrValue CopyInto(TXmlHeap& heap) const {
+        return InHeap() ? OfText(heap, Text()) : TXmlAttrValue(rt::Variant(variant_));
+    }
+
+private:
+    // In the heap: the foreign tag, the length in bytes 2-7, the characters'
+    // address in bytes 8-15.
+    std::uint16_t Tag() const noexcept {
+        std::uint16_t tag;
+        std::memcpy(&tag, &variant_, sizeof tag);
+        return tag;
+    }
+    std::string_view Text() const noexcept {
+        std::uint64_t head;
+        std::memcpy(&head, &variant_, sizeof head);
+        return {HeapData(), static_cast<std::size_t>(head >> 16)};
+    }
+    char* HeapData() const noexcept {
+        char* data;
+        std::memcpy(&data, reinterpret_cast<const unsigned char*>(&variant_) + 8, sizeof data);
+        return data;
+    }
+    void SetHeapText(char* data, std::size_t size) noexcept {
+        const std::uint64_t head = std::uint64_t{size} << 16 | rt::Variant::kForeignTag;
+        auto* bytes = reinterpret_cast<unsigned char*>(&variant_);
+        std::memcpy(bytes, &head, sizeof head);
+        std::memcpy(bytes + 8, &data, sizeof data);
+    }
+
+    rt::Variant variant_;
+};
+static_assert(sizeof(TXmlAttrValue) == sizeof(rt::Variant));
+
 struct TXmlAttrData {
     XmlNameId id = nullptr;
-    rt::Variant value;
+    TXmlAttrValue value;
 };
 
 struct TXmlAttrIndex;
@@ -56,10 +148,13 @@ public:
     /// Room for `capacity` entries in all; never shrinks.
     void Reserve(TXmlHeap& heap, std::int32_t capacity);
     /// Replaces the value of an existing entry, or appends a new one.
-    void Set(TXmlHeap& heap, XmlNameId id, rt::Variant&& value);
+    void Set(TXmlHeap& heap, XmlNameId id, TXmlAttrValue&& value);
+    void Set(TXmlHeap& heap, XmlNameId id, rt::Variant&& value) {
+        Set(heap, id, TXmlAttrValue(std::move(value)));
+    }
     /// Appends an entry whose id is not in the store yet; the room for it
-    /// must be reserved.
-    void AppendNew(XmlNameId id, rt::Variant&& value) noexcept {
+    /// must be reserved, and a text in the heap must lie in the store's.
+    void AppendNew(XmlNameId id, TXmlAttrValue&& value) noexcept {
         const std::int32_t position = block_->count;
         new (&block_->Items()[position]) TXmlAttrData{id, std::move(value)};
         ++block_->count;

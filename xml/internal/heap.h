@@ -13,11 +13,13 @@
 // shape holds about what its live trees need.
 //
 // Every block knows its heap through its owner (a node records the heap it
-// was made in). A table makes its heap when the first node is made and the
-// heap goes with its last block; while it lives it holds one reference to
-// its table, which is how every node keeps its table: one atomic count for
-// the heap instead of one per node. A heap is used by one thread at a time,
-// like the tree it holds, so its own counts are not atomic.
+// was made in). The heap is part of its table (a small document costs no
+// allocation for it); it starts holding blocks when the first node is made
+// and gives back everything with its last block. While it holds blocks it
+// holds one reference to its table, which is how every node keeps its table:
+// one atomic count for the heap instead of one per node. A heap is used by
+// one thread at a time, like the tree it holds, so its own counts are not
+// atomic.
 #pragma once
 
 #include <algorithm>
@@ -48,11 +50,6 @@ public:
     TXmlHeap(const TXmlHeap&) = delete;
     TXmlHeap& operator=(const TXmlHeap&) = delete;
 
-    /// A heap for the nodes of `table`, which it keeps alive; it destroys
-    /// itself with its last block (see Free), so the caller must allocate
-    /// at once.
-    static TXmlHeap* Create(TXmlNameTable& table);
-
     /// The table of every node made here.
     TXmlNameTable& Table() const noexcept { return *table_; }
 
@@ -78,7 +75,7 @@ public:
         return AllocateSlowly(size);
     }
     /// Takes back a block of this heap with the size it was asked for. The
-    /// last block takes the heap with it, and the heap's table reference.
+    /// last block takes the heap's chunks with it, and its table reference.
     void Free(void* block, std::size_t size) noexcept {
         const std::size_t rounded = Rounded(size);
         if (rounded <= kLargest && live_ > 1) {
@@ -171,6 +168,8 @@ private:
     void* AllocateSlowly(std::size_t size);
     void FreeSlowly(void* block, std::size_t size) noexcept;
 
+    // Only a table makes its heap, in itself (see TXmlNameTable::Heap).
+    friend class TXmlNameTable;
     explicit TXmlHeap(TXmlNameTable& table) noexcept : table_(&table) {}
     ~TXmlHeap();
     void* Carve(std::size_t size);
@@ -180,7 +179,8 @@ private:
     void Sweep() noexcept;
     void ReleaseChunk(Chunk* chunk) noexcept;
     void ReleaseChunks() noexcept;
-    /// Destroys the heap and drops its table reference.
+    /// Gives back every chunk and drops the table reference: the heap is
+    /// as its table made it.
     void Discard() noexcept;
 
     TXmlNameTable* table_;

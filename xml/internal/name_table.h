@@ -1,8 +1,10 @@
-// Internal: the name table. Names live in buckets by NameHash (bucket order
-// and insertion order are what the binary form writes and reads back); an
-// index of our own finds a name in constant time however many there are, and
-// a second one, built only once the binary reader asks for it, maps a
-// NameHash to the first name interned with it.
+// Internal: the name table. Names are found by an index of our own, in
+// constant time however many there are. Their bucket order (by NameHash
+// modulo the bucket count, insertion order within a bucket) is what the
+// binary form writes and reads back; it is worked out only when asked for,
+// as is a second index mapping a NameHash to the first name interned with
+// it, so that a table made for a small document does no work in proportion
+// to its buckets.
 #pragma once
 
 #include "ruzAzuruz/xml_interfaces.h"
@@ -32,6 +34,9 @@ struct TXmlNameEntry {
     mutable std::uint64_t uses;
     /// Marks a name already met by a walk of a tree (see NextMark).
     mutable std::uint64_t mark;
+    /// Place in the order of interning; a cleared name interned again moves
+    /// to the end.
+    std::uint64_t order;
 
     std::string_view View() const noexcept { return {text, length}; }
 };
@@ -63,12 +68,12 @@ public:
 
     std::uint32_t HashOfId(XmlNameId id) const noexcept { return id ? id->hash : 0; }
     /// The first name in insertion order whose NameHash is `hash`; null when
-    /// there is none. Constant time after IndexHashes, a scan of the hash's
-    /// bucket before.
+    /// there is none. Constant time after IndexHashes, a scan of the whole
+    /// index before.
     XmlNameId IdOfHash(std::uint32_t hash) const noexcept;
     /// Builds the index that IdOfHash uses and keeps it from then on. Text
     /// loads never look names up by hash, so they do not pay for it.
-    void IndexHashes();
+    void IndexHashes() const;
 
     // The fixed names, read afresh at each request.
     XmlNameId TextId() const noexcept { return fixed_[0]; }
@@ -83,11 +88,13 @@ public:
     /// Name records the table holds, those of cleared names that nodes still
     /// use included: what its memory grows with.
     std::size_t RecordCount() const noexcept { return records_; }
-    std::uint32_t BucketCount() const noexcept {
-        return static_cast<std::uint32_t>(buckets_.size());
-    }
-    /// Bucket k (hash mod BucketCount) in insertion order.
-    std::span<const XmlNameId> Bucket(std::uint32_t k) const noexcept { return buckets_[k]; }
+    std::uint32_t BucketCount() const noexcept { return bucketCount_; }
+    /// Every name of the table, bucket by bucket, each bucket in insertion
+    /// order. Valid until the table changes.
+    std::span<const XmlNameId> InBucketOrder() const;
+    /// Bucket k (hash mod BucketCount) in insertion order; valid until the
+    /// table changes.
+    std::span<const XmlNameId> Bucket(std::uint32_t k) const;
 
     /// Empties every bucket, ready for a new set of names. Ids handed out
     /// before stay valid to read until DropUnusedNames; one whose text is
@@ -109,18 +116,18 @@ public:
     /// A mark no name carries yet, for a walk that visits each name once.
     std::uint64_t NextMark() const noexcept { return ++mark_; }
 
-    /// Where the nodes made on this table are allocated; made on first use,
-    /// so allocate from it at once (a heap goes with its last block).
+    /// Where the nodes made on this table are allocated. While it holds a
+    /// block it holds the table, so allocate from it at once: a heap that
+    /// holds nothing lets go of the table only with its last block.
     TXmlHeap& Heap() {
-        if (!heap_)
-            heap_ = TXmlHeap::Create(*this);
-        return *heap_;
+        if (!heapHoldsTable_) {
+            TXmlObjects::Retain(*this);
+            heapHoldsTable_ = true;
+        }
+        return heap_;
     }
-    /// The heap's last block went with it.
-    void HeapGone(const TXmlHeap* heap) noexcept {
-        if (heap_ == heap)
-            heap_ = nullptr;
-    }
+    /// The heap gave back its last block; it drops its reference next.
+    void HeapGone() noexcept { heapHoldsTable_ = false; }
 
 private:
     friend class IXmlBase;
@@ -140,33 +147,57 @@ private:
         const TXmlNameEntry* entry;
         std::uint32_t hash; // NameHash of the text
     };
+    // A document's handful of names fits the slots and the room for records
+    // that the table holds in itself.
+    static constexpr std::size_t kInlineSlots = 32;
+    static constexpr std::size_t kInlineRecordBytes = 768;
 
     TextSlot* Find(std::string_view name, std::uint64_t strong) noexcept;
     const TXmlNameEntry* NewEntry(std::string_view name, std::uint32_t hash);
-    std::uint64_t StrongHash(std::string_view name) const noexcept;
+    /// Whether the record lies in the table itself (a fixed name, or one in
+    /// the room for the first few), rather than in a block of its own.
+    bool OwnsRecord(const TXmlNameEntry* entry) const noexcept;
+    static std::uint64_t StrongHash(std::uint64_t seed, std::string_view name) noexcept;
+    struct TFixedImage;
+    static const TFixedImage& FixedImage();
     void GrowIndexes();
     void IndexByText(const TextSlot& slot) noexcept;
-    void IndexByHash(const TXmlNameEntry* entry, std::uint32_t hash) noexcept;
+    void IndexByHash(const TXmlNameEntry* entry, std::uint32_t hash) const noexcept;
+    /// Fills the empty hash index from the bucket order, which is made.
+    void IndexOrderedHashes() const noexcept;
 
-    // Not a reference: the heap holds the table, while it has blocks.
-    TXmlHeap* heap_ = nullptr;
-    std::vector<std::vector<XmlNameId>> buckets_;
+    // The table's own heap (see Heap()).
+    TXmlHeap heap_;
+    bool heapHoldsTable_ = false;
+    bool clearedInUse_ = false;
+    std::uint32_t bucketCount_;
     XmlNameId fixed_[6] = {};
     std::int32_t count_ = 0;
+    std::uint64_t nextOrder_ = 0;
 
-    // Every record is a block of its own, freed by DropUnusedNames or with
-    // the table.
+    // Every record outside the table's own room is a block of its own, freed
+    // by DropUnusedNames or with the table.
     std::size_t records_ = 0;
-    bool clearedInUse_ = false;
+    std::size_t ownRecords_ = 0; // of those, in the table itself
     mutable std::uint64_t mark_ = 0;
 
     // Open-addressing indexes (power-of-two sizes, null entry = free slot).
     // The text index holds every record; ClearNames only moves on to a new
     // generation.
-    std::vector<TextSlot> byText_;
+    TextSlot* byText_;
+    std::size_t textSlots_ = kInlineSlots;
     std::uint64_t generation_ = 0;
-    std::vector<HashSlot> byHash_; // empty until IndexHashes
+    mutable std::vector<HashSlot> byHash_; // empty until IndexHashes
     std::uint64_t seed_;
+
+    // The bucket order, made when asked for.
+    mutable std::vector<XmlNameId> ordered_;
+    mutable bool orderValid_ = false;
+
+    TXmlNameEntry fixedRecords_[6];
+    std::size_t inlineRecordsUsed_ = 0;
+    TextSlot inlineSlots_[kInlineSlots];
+    alignas(TXmlNameEntry) unsigned char inlineRecords_[kInlineRecordBytes];
 };
 
 } // namespace ruz

@@ -110,6 +110,10 @@ inline const TXmlAttrStore AttributesOf(const IXmlNode& node) noexcept {
 inline void SetAttribute(IXmlNode& node, XmlNameId id, rt::Variant&& value) {
     AttributesOf(node).Set(HeapOf(node), id, std::move(value));
 }
+/// As above; a text in the heap must lie in the node's.
+inline void SetAttribute(IXmlNode& node, XmlNameId id, TXmlAttrValue&& value) {
+    AttributesOf(node).Set(HeapOf(node), id, std::move(value));
+}
 
 class TXmlElement final : public IXmlElement {
 public:

@@ -5,6 +5,7 @@
 #include "xml/text/parser.h"
 
 #include "runtime/format.h"
+#include "runtime/inline_resource.h"
 #include "ruzAzuruz/exception.h"
 #include "xml/text/byte_words.h"
 #include "xml/text/doctype_reader.h"
@@ -66,7 +67,10 @@ public:
                   TXmlElementEvent opened, TXmlElementEvent closed)
         : source_(source), names_(names), keepWhitespace_(options.keepWhitespace),
           byteOrderMark_(options.byteOrderMark), opened_(opened), closed_(closed),
-          events_(opened.IsSet() || closed.IsSet()), strict_(source) {}
+          events_(opened.IsSet() || closed.IsSet()), strict_(source) {
+        open_.reserve(8);
+        attributes_.reserve(8);
+    }
 
     void Run(IXmlNode& root) {
         IXmlNode* owner = &root;
@@ -283,7 +287,7 @@ private:
                 const char quote = static_cast<char>(source_.Cur());
                 if (quote != '\'' && quote != '"')
                     source_.Fail("Line constant expected at [%d:%d]");
-                attributes_.emplace_back(name, ReadQuoted(quote));
+                attributes_.emplace_back(HeapOf(node), name, ReadQuoted(quote));
                 blank = SkipBlanks();
             }
         } catch (...) {
@@ -309,11 +313,12 @@ private:
             return;
         AttributesOf(node).Reserve(HeapOf(node), static_cast<std::int32_t>(attributes_.size()));
         if (AttributesOf(node).Count() == 0 && DistinctNames())
-            for (auto& [name, value] : attributes_)
-                AttributesOf(node).AppendNew(name, std::move(value));
+            for (PendingAttribute& attribute : attributes_)
+                AttributesOf(node).AppendNew(attribute.name, std::move(attribute.value));
         else
-            for (auto& [name, value] : attributes_)
-                SetAttribute(node, name, std::move(value)); // a later one replaces
+            for (PendingAttribute& attribute : attributes_)
+                SetAttribute(node, attribute.name,
+                             std::move(attribute.value)); // a later one replaces
         attributes_.clear();
     }
 
@@ -452,15 +457,24 @@ private:
     const TXmlElementEvent opened_;
     const TXmlElementEvent closed_;
     const bool events_;
-    std::vector<OpenElement> open_;
-    // The start tag being read; each value is made where it is kept.
+    // A short document's open elements and start tags fit here.
+    rt::TInlineFirstResource<1024> scratch_;
+    std::pmr::vector<OpenElement> open_{&scratch_};
+    // The start tag being read; each value is made where it is kept, a long
+    // one in the heap of the node, which it goes back to unless stored.
     struct PendingAttribute {
-        PendingAttribute(XmlNameId id, std::string_view text)
-            : name(id), value(rt::Variant::String(text)) {}
+        PendingAttribute(TXmlHeap& home, XmlNameId id, std::string_view text)
+            : name(id), value(TXmlAttrValue::OfText(home, text)), heap(&home) {}
+        PendingAttribute(PendingAttribute&& other) noexcept
+            : name(other.name), value(std::move(other.value)), heap(other.heap) {}
+        PendingAttribute(const PendingAttribute&) = delete;
+        PendingAttribute& operator=(const PendingAttribute&) = delete;
+        ~PendingAttribute() { value.Destroy(*heap); }
         XmlNameId name;
-        rt::Variant value;
+        TXmlAttrValue value;
+        TXmlHeap* heap;
     };
-    std::vector<PendingAttribute> attributes_;
+    std::pmr::vector<PendingAttribute> attributes_{&scratch_};
     std::array<XmlNameId, 64> recent_{};
     [[no_unique_address]] std::conditional_t<Strict, StrictState, NoStrictState> strict_;
 };

@@ -130,11 +130,13 @@ std::int64_t CountContinuationBytes(const unsigned char* from, const unsigned ch
 } // namespace
 
 TXmlCharClasses::TXmlCharClasses() {
-    for (int c = 0; c < 256; ++c) {
-        auto u = static_cast<unsigned char>(c);
-        if (rt::IsCharAlpha(u))
+    std::array<bool, 256> alpha;
+    std::array<bool, 256> alphaNumeric;
+    rt::LetterClasses(alpha, alphaNumeric);
+    for (std::size_t c = 0; c < 256; ++c) {
+        if (alpha[c])
             flags[c] |= kNameStart | kNamePart;
-        else if (rt::IsCharAlphaNumeric(u))
+        else if (alphaNumeric[c])
             flags[c] |= kNamePart;
     }
     flags['_'] |= kNameStart | kNamePart;
@@ -251,9 +253,9 @@ bool TXmlSource::NextCharAfterRefill() {
 void TXmlSource::Refill() {
     if (malformedNext_)
         FailMalformed();
-    MoveBlockStart(limit_);
     if (direct_)
-        return; // the input is buffered whole
+        return; // the input is buffered whole, positions count from its start
+    MoveBlockStart(limit_);
     unsigned char* chars = chars_.get();
     block_ = next_ = limit_ = chars;
     for (;;) {

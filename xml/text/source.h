@@ -219,8 +219,17 @@ public:
             return {};
         // The common run: no reference, and its "<" still buffered.
         const unsigned char* const end = FindAnyOf(next_ - 1, limit_, '<', '&', '<');
-        if (end != limit_ && *end == '<')
-            return TakeView(end);
+        if (end != limit_) {
+            if (*end == '<')
+                return TakeView(end);
+        } else if (direct_ && !malformedNext_) {
+            // The run that ends the input (the line feed after the root).
+            const std::string_view taken(reinterpret_cast<const char*>(next_ - 1),
+                                         static_cast<std::size_t>(limit_ - (next_ - 1)));
+            next_ = limit_;
+            NextChar();
+            return taken;
+        }
         return ReadTextRunSlowly();
     }
 

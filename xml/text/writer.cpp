@@ -84,6 +84,14 @@ void AppendValueText(std::string& out, const rt::Variant& value, bool attribute 
     }
 }
 
+// An attribute's value, which may be a long text kept in the heap.
+void AppendValueText(std::string& out, const TXmlAttrValue& value, bool attribute) {
+    if (value.InHeap())
+        AppendEscaped(out, value.StringView(), attribute);
+    else
+        AppendValueText(out, value.AsVariant(), attribute);
+}
+
 // ---- Pieces of markup ---------------------------------------------------------
 
 void AppendAttributeList(std::string& out, const IXmlNode& node) {
@@ -316,6 +324,14 @@ std::size_t StraightValueBound(const TXmlSaver& saver, const rt::Variant& value,
     return value.IsInteger() ? kIntegerBytes : limit + 1;
 }
 
+std::size_t StraightValueBound(const TXmlSaver& saver, const TXmlAttrValue& value,
+                               std::size_t limit) noexcept {
+    if (!value.InHeap())
+        return StraightValueBound(saver, value.AsVariant(), limit);
+    const std::size_t size = value.StringView().size();
+    return size <= limit ? size * saver.MaxEscapedBytes() : limit + 1;
+}
+
 // A value StraightValueBound accepted.
 std::uint8_t* PutValueAt(const TXmlSaver& saver, std::uint8_t* out, const rt::Variant& value,
                          TXmlTextKind kind) {
@@ -325,6 +341,13 @@ std::uint8_t* PutValueAt(const TXmlSaver& saver, std::uint8_t* out, const rt::Va
     const auto written = std::to_chars(digits, digits + sizeof digits, value.IntegerValue());
     return saver.ConvertAt(
         out, std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
+}
+
+std::uint8_t* PutValueAt(const TXmlSaver& saver, std::uint8_t* out, const TXmlAttrValue& value,
+                         TXmlTextKind kind) {
+    if (value.InHeap())
+        return saver.ConvertEscapedAt(out, value.StringView(), kind);
+    return PutValueAt(saver, out, value.AsVariant(), kind);
 }
 
 // A line break and `level` tabs. The tabs go as words of eight, the first
@@ -523,6 +546,13 @@ void PutValue(TXmlSaver& saver, const rt::Variant& value, TXmlTextKind kind) {
     }
 }
 
+void PutValue(TXmlSaver& saver, const TXmlAttrValue& value, TXmlTextKind kind) {
+    if (value.InHeap())
+        saver.PutText(value.StringView(), kind);
+    else
+        PutValue(saver, value.AsVariant(), kind);
+}
+
 void PutAttributes(TXmlSaver& saver, const IXmlNode& node) {
     for (const TXmlAttrData& attribute : AttributesOf(node).Items()) {
         PutMarkup(saver, " ");
@@ -690,6 +720,10 @@ bool IsAsciiValue(const rt::Variant& value) {
     }
 }
 
+bool IsAsciiValue(const TXmlAttrValue& value) {
+    return value.InHeap() ? IsAscii(value.StringView()) : IsAsciiValue(value.AsVariant());
+}
+
 bool IsAsciiNode(const IXmlNode& node) {
     for (const TXmlAttrData& attribute : AttributesOf(node).Items())
         if (!IsAscii(NameView(attribute.id)) || !IsAsciiValue(attribute.value))
@@ -789,7 +823,7 @@ void BeginDocument(const IXmlDocument& document, TXmlSaver& saver) {
     {
         if (const TXmlAttrData* encoding = AttributesOf(*declaration).Find(names.EncodingId())) {
             // The same text the declaration itself is written with.
-            const std::string name = ValueToText(encoding->value);
+            const std::string name = ValueToText(encoding->value.Get());
             if (!name.empty()) {
                 const std::uint16_t codePage = CodePageOfEncoding(name);
                 if (codePage == 0)

@@ -202,6 +202,12 @@ public:
     [[nodiscard]] static bool FromScalarBytes(VariantKind kind, std::span<const std::uint8_t> bytes,
                                               Variant& out) noexcept;
 
+    /// A tag no value ever has (no kind has the code 9). A store of values
+    /// may keep other contents of 16 bytes in a Variant's place under it,
+    /// tag first: such a Variant owns nothing (destroying it does nothing)
+    /// and is not a value; the store reads and frees it itself.
+    static constexpr std::uint16_t kForeignTag = 9;
+
     /// Makes the value empty.
     void Clear() noexcept {
         if (HasBlock())
@@ -228,6 +234,9 @@ private:
     static constexpr std::size_t kInlineCapacity = kInlineTextCapacity;
     static constexpr std::size_t kTextOffset = 2;
     static constexpr std::size_t kPayloadOffset = 8;
+    static_assert(kForeignTag > static_cast<unsigned>(VariantKind::WideString) &&
+                      kForeignTag < static_cast<unsigned>(VariantKind::Boolean),
+                  "the foreign tag is no kind code and owns no block");
     static_assert(((kInlineFlag | 0xFu << kLengthShift) & kKindBits) == 0 && kInlineCapacity < 16 &&
                       kTextOffset + kInlineCapacity == 16,
                   "an inline text's tag bits lie outside every kind code's bits");
