@@ -334,24 +334,24 @@ namespace {
 // The masks check a sequence by its shape alone: each lead wants one or two
 // continuation bytes after it, and every continuation byte must be wanted.
 // That is the whole rule for the leads C2 to DF, E1 to EC, EE and EF, which
-// write nearly every character of text outside Asia's scripts and Hangul.
-// The leads whose second byte has a narrower range (E0, ED, F0 to F4) and
-// the bytes that never start a sequence (C0, C1, F5 to FF) stop the run
-// like a byte to escape, and their character is read by the run time's
-// decoder.
+// write the letters of European, Cyrillic, Greek, Hebrew, Arabic and CJK
+// text and most signs. The leads whose second byte has a narrower range
+// (E0, ED, F0 to F4: Indic and Thai letters, part of Hangul, emoji) and the
+// bytes that never start a sequence (C0, C1, F5 to FF) stop the run like a
+// byte to escape, and their character is read by the run time's decoder.
 
 struct TUtf8Marks {
     unsigned stops; // bytes to escape, and the leads above
     unsigned high;  // 80 to FF
     unsigned cont;  // continuation bytes, 80 to BF
-    unsigned three; // E0 to FF: leads that want two continuation bytes
+    unsigned three; // E0 to FF: leads that want two continuation bytes (or stop)
 };
 
 // How many of the first `limit` bytes (up to 16, zeros after them) are
 // whole well-formed characters that need no escaping; `slow` tells whether
 // the character right after them must take a step of its own. It need not
-// where the block is clean to its end, or where only a character that
-// runs past the block's end stopped it: the next block starts with it.
+// when the block is clean to its end, nor when all that stopped the run is
+// a character going on past the block's end: the next block starts with it.
 inline unsigned CleanLength(const TUtf8Marks& marks, unsigned limit, bool& slow) noexcept {
     const unsigned wanted = ((marks.high & ~marks.cont) << 1) | (marks.three << 2);
     // The first continuation byte missing or not wanted (up to 17: what the

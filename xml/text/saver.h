@@ -119,7 +119,9 @@ public:
     /// MaxEscapedBytes per byte.
     std::uint8_t* ConvertEscapedAt(std::uint8_t* out, std::string_view text,
                                    TXmlTextKind kind = TXmlTextKind::Text) const noexcept {
-        // Many values are short ASCII with nothing to escape: as ConvertAt.
+        // Attribute values are mostly short ASCII with nothing to escape
+        // (numbers, codes, states): as ConvertAt. Texts seldom are, and
+        // would pay for the look as well as for the copy.
         if (kind == TXmlTextKind::Attribute && asciiAsIs_ && text.size() - 1 < 15 &&
             IsPlainRun<true>(CopyShortRun(reinterpret_cast<const unsigned char*>(text.data()),
                                           text.size(), out)))
