@@ -247,9 +247,15 @@ std::u16string TBinXmlReader::ReadWideStr() {
 }
 
 std::string TBinXmlReader::ReadDocStr() {
-    if (options_ & kBinaryWideText)
-        return rt::WideToAnsi(ReadWideStr());
-    return ReadUtf8Str();
+    return std::string(ReadDocView());
+}
+
+std::string_view TBinXmlReader::ReadDocView() {
+    if (options_ & kBinaryWideText) {
+        wideDecoded_ = rt::WideToAnsi(ReadWideStr());
+        return wideDecoded_;
+    }
+    return ReadUtf8View();
 }
 
 void TBinXmlReader::ReadValue(rt::Variant& value) {
