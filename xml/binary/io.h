@@ -66,6 +66,8 @@ public:
     std::u16string ReadWideStr();
     /// UTF-16 or UTF-8 by options bit 0; the result is process-code-page text.
     std::string ReadDocStr();
+    /// As ReadDocStr, valid until the next read.
+    std::string_view ReadDocView();
     /// Raises "Error reading value: incorrect type" for an unknown kind code.
     void ReadValue(rt::Variant& value);
     /// As ReadValue, except that an 8-bit string is not made into a Variant:
@@ -142,8 +144,9 @@ private:
     void ReadScalarOrOther(std::int32_t code, rt::Variant& value);
 
     std::int32_t options_ = 0;
-    std::string scratch_; // bytes that straddle the window
-    std::string decoded_; // grows, never shrinks: no clearing per string
+    std::string scratch_;     // bytes that straddle the window
+    std::string decoded_;     // grows, never shrinks: no clearing per string
+    std::string wideDecoded_; // a UTF-16 string of the image, converted
     const std::array<char, 0x10000>* ansi_ = nullptr; // taken at the first text beyond ASCII
 };
 

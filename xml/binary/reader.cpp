@@ -221,7 +221,7 @@ std::string_view TBinXmlReader::ReadUtf8View() {
         decoded_.resize(bytes.size());
     if (rt::ProcessCodePageIsUtf8()) {
         // Well-formed UTF-8 is the process's text as it stands.
-        if (rt::FindIllFormedUtf8(bytes) == bytes.size())
+        if (ascii + rt::FindIllFormedUtf8(bytes.substr(ascii)) == bytes.size())
             return bytes;
         const std::ptrdiff_t n = Utf8ToUtf8(bytes, decoded_.data());
         return {decoded_.data(), n < 0 ? 0 : static_cast<std::size_t>(n)};
@@ -247,9 +247,15 @@ std::u16string TBinXmlReader::ReadWideStr() {
 }
 
 std::string TBinXmlReader::ReadDocStr() {
-    if (options_ & kBinaryWideText)
-        return rt::WideToAnsi(ReadWideStr());
-    return ReadUtf8Str();
+    return std::string(ReadDocView());
+}
+
+std::string_view TBinXmlReader::ReadDocView() {
+    if (options_ & kBinaryWideText) {
+        wideDecoded_ = rt::WideToAnsi(ReadWideStr());
+        return wideDecoded_;
+    }
+    return ReadUtf8View();
 }
 
 void TBinXmlReader::ReadValue(rt::Variant& value) {

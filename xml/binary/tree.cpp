@@ -272,15 +272,15 @@ private:
             return;
         }
         case kCDATASectionNode:
-            Append(list, TXmlCDATASection::Create(&table_, reader_.ReadDocStr()));
+            Append(list, TXmlCDATASection::Create(&table_, reader_.ReadDocView()));
             return;
         case kCommentNode:
-            Append(list, TXmlComment::Create(&table_, reader_.ReadDocStr()));
+            Append(list, TXmlComment::Create(&table_, reader_.ReadDocView()));
             return;
         case kInstructionNode: {
             const XmlNameId target = ReadName();
             IXmlNode& instruction = Append(
-                list, TXmlProcessingInstruction::Create(&table_, target, reader_.ReadDocStr()));
+                list, TXmlProcessingInstruction::Create(&table_, target, reader_.ReadDocView()));
             ReadAttributes(instruction);
             ReadChildren(instruction);
             return;
