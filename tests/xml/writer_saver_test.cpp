@@ -149,6 +149,112 @@ TEST(XmlSaver, InPlaceConversionFromUtf8StaysInItsRoom) {
     }
 }
 
+// UTF-8 goes out sixteen bytes at a time, checked by the shape of its
+// sequences: every sequence, well-formed or not, must come out the same
+// wherever a block or the end of the text cuts it, in every kind of text.
+TEST(XmlSaver, Utf8SequencesAnywhereInABlock) {
+    const vela::test::ScopedCodePage utf8(65001);
+    TRecordingStream stream;
+    TXmlStmSaver saver(stream);
+    const std::pair<std::string_view, std::string_view> sequences[] = {
+        {"\xC3\xA9", "\xC3\xA9"},
+        {"\xE2\x82\xAC", "\xE2\x82\xAC"},
+        {"\xE0\xA4\x85", "\xE0\xA4\x85"}, // E0 and ED take a narrower second byte
+        {"\xED\x9F\xBF", "\xED\x9F\xBF"},
+        {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+        {"\x80", "?"},
+        {"\xC3", "?"},
+        {"\xC0\xAF", "??"}, // overlong
+        {"\xC1\xBF", "??"},
+        {"\xE0\x9F\xBF", "???"},
+        {"\xF0\x8F\xBF\xBF", "????"},
+        {"\xED\xA0\x80", "???"},      // a surrogate
+        {"\xF4\x90\x80\x80", "????"}, // beyond U+10FFFF
+        {"\xF5\x80\x80\x80", "????"},
+        {"\xFF", "?"},
+        {"\xE2\x82", "??"}, // cut short
+        {"\xF0\x9F\x98", "???"},
+        {"\xE2\x82\xAC\xAC", "\xE2\x82\xAC?"},
+        {"\xC3\xE2\x82\xAC", "?\xE2\x82\xAC"},
+    };
+    for (const auto& [bytes, written] : sequences) {
+        for (std::size_t at = 0; at <= 40; ++at) {
+            for (const std::size_t after : {0, 1, 7, 20}) {
+                SCOPED_TRACE(testing::Message()
+                             << testing::PrintToString(bytes) << " " << at << " " << after);
+                const std::string text =
+                    std::string(at, 'x') + std::string(bytes) + std::string(after, 'y');
+                const std::string want =
+                    std::string(at, 'x') + std::string(written) + std::string(after, 'y');
+                for (const TXmlTextKind kind :
+                     {TXmlTextKind::Markup, TXmlTextKind::Text, TXmlTextKind::Attribute}) {
+                    const bool escaped = kind != TXmlTextKind::Markup;
+                    const std::size_t room = text.size() * (escaped ? 6 : 3);
+                    std::vector<std::uint8_t> buffer(room + 16, 0xEE);
+                    std::uint8_t* const end =
+                        escaped ? saver.ConvertEscapedAt(buffer.data(), text, kind)
+                                : saver.ConvertAt(buffer.data(), text);
+                    EXPECT_EQ(std::string(buffer.data(), end), want);
+                    EXPECT_EQ(std::count(buffer.begin() + std::ptrdiff_t(room), buffer.end(), 0xEE),
+                              16);
+                }
+            }
+        }
+    }
+}
+
+// A byte to escape stops a block at any of its positions, between
+// characters of one to three bytes.
+TEST(XmlSaver, Utf8EscapesAtEveryPosition) {
+    const vela::test::ScopedCodePage utf8(65001);
+    TRecordingStream stream;
+    TXmlStmSaver saver(stream);
+    struct TSpecial {
+        char c;
+        std::string_view text;
+        std::string_view attribute;
+    };
+    const TSpecial specials[] = {
+        {'&', "&amp;", "&amp;"},   {'<', "&lt;", "&lt;"}, {'>', "&gt;", "&gt;"},
+        {'"', "&quot;", "&quot;"}, {'\'', "'", "'"},      {'\t', "\t", "&#9;"},
+        {'\n', "\n", "&#10;"},     {'\r', "\r", "&#13;"},
+    };
+    const std::string_view characters[] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "b", "\xC3\xB6"};
+    for (const TSpecial& special : specials) {
+        for (std::size_t before = 0; before <= 24; ++before) {
+            for (const std::size_t after : {0, 1, 5, 12}) {
+                SCOPED_TRACE(testing::Message() << int(special.c) << " " << before << " " << after);
+                std::string head, tail;
+                for (std::size_t i = 0; i < before; ++i)
+                    head += characters[i % std::size(characters)];
+                for (std::size_t i = 0; i < after; ++i)
+                    tail += characters[(i + 2) % std::size(characters)];
+                const std::string text = head + special.c + tail;
+                for (const TXmlTextKind kind :
+                     {TXmlTextKind::Markup, TXmlTextKind::Text, TXmlTextKind::Attribute}) {
+                    const std::string want =
+                        head +
+                        (kind == TXmlTextKind::Markup ? std::string(1, special.c)
+                         : kind == TXmlTextKind::Text ? std::string(special.text)
+                                                      : std::string(special.attribute)) +
+                        tail;
+                    const bool escaped = kind != TXmlTextKind::Markup;
+                    const std::size_t room = text.size() * (escaped ? 6 : 3);
+                    std::vector<std::uint8_t> buffer(room + 16, 0xEE);
+                    std::uint8_t* const end =
+                        escaped ? saver.ConvertEscapedAt(buffer.data(), text, kind)
+                                : saver.ConvertAt(buffer.data(), text);
+                    EXPECT_EQ(std::string(buffer.data(), end), want);
+                    EXPECT_EQ(std::count(buffer.begin() + std::ptrdiff_t(room), buffer.end(), 0xEE),
+                              16);
+                }
+            }
+        }
+    }
+}
+
 TEST(XmlSaver, SingleByteOutputCodePage) {
     TRecordingStream stream;
     TXmlStmSaver saver(stream);

@@ -62,6 +62,49 @@ inline std::size_t CopyLeadingAscii(const unsigned char* from, const unsigned ch
     return taken;
 }
 
+/// Fewer than sixteen bytes, as two words that overlap where they are fewer
+/// than sixteen (or, below four, the first, middle and last byte in one
+/// word). Whether any of them is beyond ASCII, or equal to a byte, does not
+/// depend on the overlap.
+struct TShortRun {
+    std::uint64_t first;
+    std::uint64_t last;
+    std::size_t count;
+};
+
+/// Copies the `count` (1 to 15) bytes at `in` to `out` by such words: a
+/// short run takes no loop and no call, and nothing is read or written
+/// beyond it.
+inline TShortRun CopyShortRun(const unsigned char* in, std::size_t count, void* out) noexcept {
+    auto* const into = static_cast<unsigned char*>(out);
+    if (count >= 8) {
+        const std::uint64_t first = LoadWord(in);
+        const std::uint64_t last = LoadWord(in + count - 8);
+        std::memcpy(into, &first, 8);
+        std::memcpy(into + count - 8, &last, 8);
+        return {first, last, count};
+    }
+    if (count >= 4) {
+        const std::uint32_t first = LoadWord32(in);
+        const std::uint32_t last = LoadWord32(in + count - 4);
+        std::memcpy(into, &first, 4);
+        std::memcpy(into + count - 4, &last, 4);
+        return {first, last, count};
+    }
+    const unsigned char first = in[0];
+    const unsigned char middle = in[count / 2];
+    const unsigned char last = in[count - 1];
+    into[0] = first;
+    into[count / 2] = middle;
+    into[count - 1] = last;
+    return {first | (std::uint64_t{middle} << 8) | (std::uint64_t{last} << 16), 0, count};
+}
+
+/// Whether a short run is ASCII.
+inline bool IsAsciiRun(const TShortRun& run) noexcept {
+    return ((run.first | run.last) & 0x8080808080808080u) == 0;
+}
+
 /// The top bit of each byte of `word` that equals `byte`, and of no other.
 inline std::uint64_t BytesEqualTo(std::uint64_t word, unsigned char byte) noexcept {
     constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;

@@ -31,6 +31,26 @@ inline constexpr std::array<std::string_view, 256> kAttributeEntity = [] {
     return entity;
 }();
 
+/// A short form (up to seven bytes) as one word: its bytes from the lowest
+/// up, its length in the top byte. Writers store the whole word, which is
+/// cheaper than a copy of a varying length, and move on by the length.
+constexpr std::uint64_t FormWord(std::string_view form) noexcept {
+    std::uint64_t word = std::uint64_t{form.size()} << 56;
+    for (std::size_t i = 0; i < form.size(); ++i)
+        word |= std::uint64_t{static_cast<unsigned char>(form[i])} << (8 * i);
+    return word;
+}
+
+/// Each ASCII byte escaped by `entity` (kMarkupEntity or kAttributeEntity),
+/// as its FormWord: the entity, or the byte itself.
+constexpr std::array<std::uint64_t, 128>
+AsciiEscapeWords(const std::array<std::string_view, 256>& entity) noexcept {
+    std::array<std::uint64_t, 128> words{};
+    for (std::size_t c = 0; c < words.size(); ++c)
+        words[c] = entity[c].empty() ? (std::uint64_t{1} << 56) | c : FormWord(entity[c]);
+    return words;
+}
+
 /// Whether any of the eight bytes is '"', '&', '<' or '>'. The four pair up
 /// by one bit each: '"' (0x22) and '&' (0x26) differ only in 0x04, '<'
 /// (0x3C) and '>' (0x3E) only in 0x02, so setting that bit leaves one byte
@@ -51,6 +71,46 @@ inline bool HasAttributeSpecialByte(std::uint64_t word) noexcept {
     auto hasZeroByte = [](std::uint64_t x) { return ((x - kOnes) & ~x & kHighBits) != 0; };
     return HasSpecialByte(word) || hasZeroByte(word ^ (kOnes * 0x09)) ||
            hasZeroByte(word ^ (kOnes * 0x0A)) || hasZeroByte(word ^ (kOnes * 0x0D));
+}
+
+#if defined(__SSE2__)
+inline __m128i AllBytes(unsigned char byte) noexcept {
+    return _mm_set1_epi8(static_cast<char>(byte));
+}
+
+/// 0xFF for each of sixteen bytes that text escapes (`attribute`: that an
+/// attribute value escapes), 0 for the others. The pairs as in
+/// HasSpecialByte, and TAB and CR differ only in 0x04 too.
+template <bool attribute>
+inline __m128i SpecialBytes16(__m128i block) noexcept {
+    const __m128i special =
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(block, AllBytes(0x04)), AllBytes('&')),
+                     _mm_cmpeq_epi8(_mm_or_si128(block, AllBytes(0x02)), AllBytes('>')));
+    if constexpr (!attribute)
+        return special;
+    return _mm_or_si128(
+        special, _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(block, AllBytes(0x04)), AllBytes('\r')),
+                              _mm_cmpeq_epi8(block, AllBytes('\n'))));
+}
+#endif
+
+/// Whether a short run is ASCII and holds nothing that text (`attribute`:
+/// an attribute value) escapes.
+template <bool attribute>
+inline bool IsPlainRun(const TShortRun& run) noexcept {
+#if defined(__SSE2__)
+    // A byte beyond ASCII has its top bit set, as an escaped one's mark.
+    const __m128i block =
+        _mm_set_epi64x(static_cast<long long>(run.last), static_cast<long long>(run.first));
+    return _mm_movemask_epi8(_mm_or_si128(block, SpecialBytes16<attribute>(block))) == 0;
+#else
+    if (!IsAsciiRun(run))
+        return false;
+    if constexpr (attribute)
+        return !HasAttributeSpecialByte(run.first) && !HasAttributeSpecialByte(run.last);
+    else
+        return !HasSpecialByte(run.first) && !HasSpecialByte(run.last);
+#endif
 }
 
 } // namespace ruz

@@ -9,8 +9,11 @@
 #include "xml/text/markup_chars.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
+#include <utility>
 
 namespace ruz {
 
@@ -24,6 +27,7 @@ struct TUtf8Words {
     std::array<std::uint32_t, 256> plain;     // up to three bytes
     std::array<std::uint64_t, 256> escaped;   // up to six: an entity or the character
     std::array<std::uint64_t, 256> attribute; // as escaped, TAB, LF and CR as references
+    bool asciiAsIs = true;                    // every ASCII byte is itself in UTF-8
 
     explicit TUtf8Words(const std::array<std::array<char, 4>, 256>& utf8);
     /// The words of the process code page, made once per code page.
@@ -31,19 +35,15 @@ struct TUtf8Words {
 };
 
 TUtf8Words::TUtf8Words(const std::array<std::array<char, 4>, 256>& utf8) {
-    auto wordOf = [](std::string_view form) {
-        std::uint64_t word = std::uint64_t{form.size()} << 56;
-        for (std::size_t i = 0; i < form.size(); ++i)
-            word |= std::uint64_t{static_cast<unsigned char>(form[i])} << (8 * i);
-        return word;
-    };
     for (std::size_t c = 0; c < 256; ++c) {
         const std::string_view utf8Form(utf8[c].data() + 1, static_cast<unsigned char>(utf8[c][0]));
-        const std::uint64_t plainWord = wordOf(utf8Form);
+        const std::uint64_t plainWord = FormWord(utf8Form);
         plain[c] = static_cast<std::uint32_t>(plainWord) |
                    (static_cast<std::uint32_t>(utf8Form.size()) << 24);
-        escaped[c] = kMarkupEntity[c].empty() ? plainWord : wordOf(kMarkupEntity[c]);
-        attribute[c] = kAttributeEntity[c].empty() ? plainWord : wordOf(kAttributeEntity[c]);
+        escaped[c] = kMarkupEntity[c].empty() ? plainWord : FormWord(kMarkupEntity[c]);
+        attribute[c] = kAttributeEntity[c].empty() ? plainWord : FormWord(kAttributeEntity[c]);
+        if (c < 0x80 && (utf8Form.size() != 1 || static_cast<unsigned char>(utf8Form[0]) != c))
+            asciiAsIs = false;
     }
 }
 
@@ -83,8 +83,8 @@ std::uint8_t* PutTail(std::uint8_t* out, const unsigned char* in, const unsigned
 // Four to seven bytes [in, end) as two words that overlap, when `clean`
 // accepts both: the end of what was written, or null (nothing written).
 template <class Clean>
-std::uint8_t* CopyShortRun(const unsigned char* in, const unsigned char* end, std::uint8_t* out,
-                           Clean clean) noexcept {
+std::uint8_t* CopyCleanTail(const unsigned char* in, const unsigned char* end, std::uint8_t* out,
+                            Clean clean) noexcept {
     const auto left = static_cast<std::size_t>(end - in);
     if (left < 4 || left >= 8)
         return nullptr;
@@ -119,7 +119,8 @@ void CopyCleanWords(const unsigned char*& in, const unsigned char* end, std::uin
 
 TXmlSaver::TXmlSaver(std::size_t bufferSize, std::uint8_t* outside)
     : utf8In_(rt::ProcessCodePageIsUtf8()), words_(utf8In_ ? nullptr : &TUtf8Words::Current()),
-      buffer_(outside), size_(std::max<std::size_t>(bufferSize, 3)), free_(size_) {
+      asciiAsIs_(utf8In_ || words_->asciiAsIs), buffer_(outside),
+      size_(std::max<std::size_t>(bufferSize, 3)) {
     // Smaller than one character's worst case, no piece would ever fit.
     if (!buffer_) {
         ownBuffer_ = std::make_unique<std::uint8_t[]>(size_);
@@ -133,6 +134,8 @@ void TXmlSaver::SetOutputCodePage(std::uint16_t codePage) {
     if (codePage != rt::CodePageUtf8 && !rt::SingleByteTable(codePage))
         rt::Raise<rt::EConvertError>("Code page %d is not supported", {codePage});
     codePage_ = codePage;
+    utf8Copy_ = utf8In_ && codePage == rt::CodePageUtf8;
+    asciiAsIs_ = codePage == rt::CodePageUtf8 && (utf8In_ || words_->asciiAsIs);
     singleByte_ =
         utf8In_ || codePage == rt::CodePageUtf8 ? nullptr : rt::AnsiToCodePageMap(codePage);
     // A character of a single-byte code page that the output lacks is a
@@ -142,7 +145,7 @@ void TXmlSaver::SetOutputCodePage(std::uint16_t codePage) {
 }
 
 std::size_t TXmlSaver::PieceLength(std::string_view text, std::size_t perByte) const noexcept {
-    std::size_t length = std::min(text.size(), free_ / perByte);
+    std::size_t length = std::min(text.size(), FreeSpace() / perByte);
     // A UTF-8 sequence stays whole: the piece ends before its first byte.
     if (utf8In_ && length < text.size()) {
         std::size_t back = length;
@@ -204,12 +207,11 @@ void TXmlSaver::PutText(std::string_view text, TXmlTextKind kind) {
 
 void TXmlSaver::PutBytes(const std::uint8_t* from, const std::uint8_t* to) {
     while (from != to) {
-        if (free_ == 0)
+        if (FreeSpace() == 0)
             Flush();
-        const std::size_t n = std::min(free_, static_cast<std::size_t>(to - from));
+        const std::size_t n = std::min(FreeSpace(), static_cast<std::size_t>(to - from));
         std::memcpy(buffer_ + position_, from, n);
         position_ += n;
-        free_ -= n;
         from += n;
     }
 }
@@ -240,11 +242,7 @@ void TXmlSaver::PutWideText(std::u16string_view units, TXmlTextKind kind) {
 }
 
 void TXmlSaver::Convert(const char* chars, std::size_t count) noexcept {
-    std::uint8_t* const start = buffer_ + position_;
-    const auto produced =
-        static_cast<std::size_t>(ConvertAt(start, std::string_view(chars, count)) - start);
-    position_ += produced;
-    free_ -= produced;
+    Commit(ConvertAt(buffer_ + position_, std::string_view(chars, count)));
 }
 
 std::uint8_t* TXmlSaver::PutCharAt(std::uint8_t* out, char32_t code,
@@ -324,88 +322,243 @@ std::uint8_t* TXmlSaver::ConvertEachAt(std::uint8_t* out, std::string_view text,
 
 namespace {
 
-// UTF-8 copied as it is, each byte that is not part of a well-formed
-// sequence as "?"; `escape` is null (markup) or the entities of the kind,
-// `special` whether a word of ASCII holds a byte to escape. Runs of ASCII go
-// as words, as from a single-byte code page; a piece's last four to seven
-// bytes at once when they are clean. No character grows: there is room for
-// the escaped worst case of every byte.
-// Each ASCII character as text and as an attribute value: itself or its
-// entity, as one word (bytes from the lowest up, the length in the top byte).
-// The length of the well-formed UTF-8 sequence at `in` (its first byte
-// beyond ASCII), or 0: the two- and three-byte forms of the letters and
-// signs of most texts in line, the rest by the run time's decoder.
-inline std::size_t SequenceLength(const unsigned char* in, const unsigned char* end) noexcept {
-    const unsigned char c = *in;
-    const auto left = end - in;
-    if (c >= 0xC2 && c <= 0xDF)
-        return left >= 2 && (in[1] & 0xC0) == 0x80 ? 2 : 0;
-    if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF)
-        return left >= 3 && (in[1] & 0xC0) == 0x80 && (in[2] & 0xC0) == 0x80 ? 3 : 0;
-    return rt::DecodeUtf8(in, end).length;
+// ---- UTF-8 into UTF-8 --------------------------------------------------------
+//
+// Text of a UTF-8 process goes out as it is, except for the bytes to escape
+// and the bytes that are not part of a well-formed sequence (a client may
+// have stored any bytes; each of them becomes "?"). Sixteen bytes are looked
+// at at once, as bit masks (bit i for byte i): what they show decides how
+// many of them are copied as they are, without a branch per character, and
+// only the character after those takes a step of its own.
+//
+// The masks check a sequence by its shape alone: each lead wants one or two
+// continuation bytes after it, and every continuation byte must be wanted.
+// That is the whole rule for the leads C2 to DF, E1 to EC, EE and EF, which
+// write the letters of European, Cyrillic, Greek, Hebrew, Arabic and CJK
+// text and most signs. The leads whose second byte has a narrower range
+// (E0, ED, F0 to F4: Indic and Thai letters, part of Hangul, emoji) and the
+// bytes that never start a sequence (C0, C1, F5 to FF) stop the run like a
+// byte to escape, and their character is read by the run time's decoder.
+
+struct TUtf8Marks {
+    unsigned stops; // bytes to escape, and the leads above
+    unsigned high;  // 80 to FF
+    unsigned cont;  // continuation bytes, 80 to BF
+    unsigned three; // E0 to FF: leads that want two continuation bytes (or stop)
+};
+
+// How many of the first `limit` bytes (up to 16, zeros after them) are
+// whole well-formed characters that need no escaping; `slow` tells whether
+// the character right after them must take a step of its own. It need not
+// when the block is clean to its end, nor when all that stopped the run is
+// a character going on past the block's end: the next block starts with it.
+inline unsigned CleanLength(const TUtf8Marks& marks, unsigned limit, bool& slow) noexcept {
+    const unsigned wanted = ((marks.high & ~marks.cont) << 1) | (marks.three << 2);
+    // The first continuation byte missing or not wanted (up to 17: what the
+    // last leads of a block want lies beyond it), or 18 for none.
+    const auto broken = static_cast<unsigned>(std::countr_zero((marks.cont ^ wanted) | (1u << 18)));
+    const auto stop = static_cast<unsigned>(std::countr_zero(marks.stops | (1u << limit)));
+    if (stop < broken) {
+        slow = stop < limit;
+        return stop;
+    }
+    // The characters before the one the break lies in are whole: the clean
+    // run ends where that one starts.
+    const unsigned starts = ~marks.cont & 0xFFFFu & ((1u << broken) - 1);
+    slow = broken < 16;
+    return static_cast<unsigned>(std::bit_width(starts | 1u)) - 1;
 }
 
-template <class Special>
-std::uint8_t* CopyUtf8At(std::uint8_t* out, const unsigned char* in, const unsigned char* end,
-                         const std::array<std::string_view, 256>* escape,
-                         Special special) noexcept {
-    for (;;) {
-        CopyCleanWords(in, end, out, special);
-        if (in == end)
-            return out;
-        if (end - in < 8) {
-            if (std::uint8_t* const done =
-                    CopyShortRun(in, end, out, [&special](std::uint32_t word) {
-                        return IsAsciiWord(word) && !special(word);
-                    }))
-                return done;
-        }
-        // The next eight bytes, or the rest, a character at a time: where one
-        // word held a character to escape or beyond ASCII, the next ones
-        // often do too.
-        for (const unsigned char* const stop = end - in > 8 ? in + 8 : end; in < stop;) {
-            const unsigned char c = *in;
-            if (c < 0x80) {
-                const std::string_view entity = escape ? (*escape)[c] : std::string_view();
-                if (entity.empty()) {
-                    *out++ = c;
-                } else {
-                    std::memcpy(out, entity.data(), entity.size());
-                    out += entity.size();
-                }
-                ++in;
-                continue;
-            }
-            const std::size_t length = SequenceLength(in, end);
-            if (length == 0) {
-                *out++ = '?';
-                ++in;
-                continue;
-            }
-            // A character of two to four bytes has room for four: stored as
-            // one word where four bytes can be read.
-            if (end - in >= 4) {
-                std::memcpy(out, in, 4);
-            } else {
-                for (std::size_t i = 0; i < length; ++i)
-                    out[i] = in[i];
-            }
-            out += length;
-            in += length;
-        }
+// A short run's bytes in order, zeros after them: the low and the high
+// eight of a block.
+inline std::pair<std::uint64_t, std::uint64_t> ShortBlockWords(const TShortRun& run) noexcept {
+    const std::size_t count = run.count;
+    // The shifts drop the bytes the two words share; a shift by 64 would be
+    // undefined, so the longest is made of two.
+    if (count >= 8)
+        return {run.first, (run.last >> (8 * (15 - count))) >> 8};
+    if (count >= 4)
+        return {run.first | ((run.last >> (8 * (8 - count))) << 32), 0};
+    return {run.first & ((std::uint64_t{1} << (8 * count)) - 1), 0};
+}
+
+#if defined(__SSE2__)
+using TBlock = __m128i;
+
+inline TBlock LoadBlock(const unsigned char* in) noexcept {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+}
+
+inline void StoreBlock(std::uint8_t* out, TBlock block) noexcept {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+}
+
+inline __m128i AllBytes(unsigned char byte) noexcept {
+    return _mm_set1_epi8(static_cast<char>(byte));
+}
+
+template <TXmlTextKind kind>
+inline __m128i SpecialBytes(TBlock block) noexcept {
+    if constexpr (kind == TXmlTextKind::Markup)
+        return _mm_setzero_si128();
+    else
+        return SpecialBytes16<kind == TXmlTextKind::Attribute>(block);
+}
+
+template <TXmlTextKind kind>
+inline TUtf8Marks MarkBlock(TBlock block) noexcept {
+    // movemask reads the top bit of each byte; shifted left by one or two
+    // (in 16-bit lanes, whose carry lands in a bit it does not read) it
+    // reads the bits below, which tell continuation bytes (10xxxxxx) and
+    // the leads of three bytes (1110xxxx) from the others.
+    const auto high = static_cast<unsigned>(_mm_movemask_epi8(block));
+    const auto bit6 = static_cast<unsigned>(_mm_movemask_epi8(_mm_slli_epi16(block, 1)));
+    const auto bit5 = static_cast<unsigned>(_mm_movemask_epi8(_mm_slli_epi16(block, 2)));
+    // The rare leads, compared as signed bytes (80 to FF are -128 to -1):
+    // ED to FF are those above EC that are negative, which the byte's own
+    // top bit tells.
+    const __m128i rare = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(block, AllBytes(0xE0)),
+                     _mm_cmpeq_epi8(_mm_and_si128(block, AllBytes(0xFE)), AllBytes(0xC0))),
+        _mm_and_si128(_mm_cmpgt_epi8(block, AllBytes(0xEC)), block));
+    return {static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(rare, SpecialBytes<kind>(block)))),
+            high, high & ~bit6, high & bit6 & bit5};
+}
+
+inline TBlock ShortBlock(const TShortRun& run) noexcept {
+    const auto [low, high] = ShortBlockWords(run);
+    return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+}
+#else
+// Without SSE2 a block is its bytes, and the masks are made a byte at a time.
+using TBlock = std::array<unsigned char, 16>;
+
+inline TBlock LoadBlock(const unsigned char* in) noexcept {
+    TBlock block;
+    std::memcpy(block.data(), in, block.size());
+    return block;
+}
+
+inline void StoreBlock(std::uint8_t* out, const TBlock& block) noexcept {
+    std::memcpy(out, block.data(), block.size());
+}
+
+template <TXmlTextKind kind>
+inline TUtf8Marks MarkBlock(const TBlock& block) noexcept {
+    TUtf8Marks marks{};
+    for (unsigned i = 0; i < block.size(); ++i) {
+        const unsigned char c = block[i];
+        const unsigned bit = 1u << i;
+        bool special = false;
+        if constexpr (kind == TXmlTextKind::Text)
+            special = !kMarkupEntity[c].empty();
+        if constexpr (kind == TXmlTextKind::Attribute)
+            special = !kAttributeEntity[c].empty();
+        if (special || c == 0xE0 || c == 0xC0 || c == 0xC1 || c >= 0xED)
+            marks.stops |= bit;
+        if (c >= 0x80)
+            marks.high |= bit;
+        if (c >= 0x80 && c < 0xC0)
+            marks.cont |= bit;
+        if (c >= 0xE0)
+            marks.three |= bit;
     }
+    return marks;
+}
+
+inline TBlock ShortBlock(const TShortRun& run) noexcept {
+    const auto [low, high] = ShortBlockWords(run);
+    TBlock block;
+    std::memcpy(block.data(), &low, 8);
+    std::memcpy(block.data() + 8, &high, 8);
+    return block;
+}
+#endif
+
+// Whether a short run is ASCII with nothing to escape as `kind`.
+template <TXmlTextKind kind>
+inline bool IsPlainRun(const TShortRun& run) noexcept {
+    if constexpr (kind == TXmlTextKind::Markup)
+        return IsAsciiRun(run);
+    else
+        return IsPlainRun<kind == TXmlTextKind::Attribute>(run);
+}
+
+// The character at `in`, on its own: escaped, copied when well-formed, or
+// "?" for its first byte.
+template <TXmlTextKind kind>
+inline void PutUtf8Char(const unsigned char*& in, const unsigned char* end,
+                        std::uint8_t*& out) noexcept {
+    static constexpr std::array<std::uint64_t, 128> kWords =
+        AsciiEscapeWords(kind == TXmlTextKind::Attribute ? kAttributeEntity : kMarkupEntity);
+    const unsigned char c = *in;
+    if (c < 0x80) {
+        if constexpr (kind == TXmlTextKind::Markup) {
+            *out++ = c;
+        } else {
+            // An entity takes at most six bytes, the room of one byte.
+            const std::uint64_t word = kWords[c];
+            std::memcpy(out, &word, 6);
+            out += word >> 56;
+        }
+        ++in;
+        return;
+    }
+    const std::size_t length = rt::DecodeUtf8(in, end).length;
+    if (length == 0) {
+        *out++ = '?';
+        ++in;
+        return;
+    }
+    // Two to four bytes have room for six at least.
+    if (end - in >= 4) {
+        std::memcpy(out, in, 4);
+    } else {
+        for (std::size_t i = 0; i < length; ++i)
+            out[i] = in[i];
+    }
+    out += length;
+    in += length;
+}
+
+// [in, end) into `out`, which has room for the worst case of each byte.
+// Each block is stored whole before its masks say how much of it counts:
+// the store does not wait for them, and what does not count is written over.
+// Not inlined: its callers also convert from single-byte code pages, which
+// should not load its constants on every call.
+template <TXmlTextKind kind>
+[[gnu::noinline]] std::uint8_t* CopyUtf8Blocks(std::uint8_t* out, const unsigned char* in,
+                                               const unsigned char* end) noexcept {
+    while (in != end) {
+        const auto left = static_cast<std::size_t>(end - in);
+        bool slow;
+        unsigned clean;
+        if (left >= 16) {
+            const TBlock block = LoadBlock(in);
+            StoreBlock(out, block);
+            clean = CleanLength(MarkBlock<kind>(block), 16, slow);
+        } else {
+            clean = CleanLength(MarkBlock<kind>(ShortBlock(CopyShortRun(in, left, out))),
+                                static_cast<unsigned>(left), slow);
+        }
+        in += clean;
+        out += clean;
+        if (slow)
+            PutUtf8Char<kind>(in, end, out);
+    }
+    return out;
 }
 
 } // namespace
 
-std::uint8_t* TXmlSaver::ConvertAt(std::uint8_t* out, std::string_view text) const noexcept {
+std::uint8_t* TXmlSaver::ConvertMarkupAt(std::uint8_t* out, std::string_view text) const noexcept {
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* const end = in + text.size();
-    if (utf8In_) {
-        if (codePage_ == rt::CodePageUtf8)
-            return CopyUtf8At(out, in, end, nullptr, [](std::uint64_t) { return false; });
+    // ConvertAt has tried its shortcut.
+    if (utf8Copy_)
+        return CopyUtf8Blocks<TXmlTextKind::Markup>(out, in, end);
+    if (utf8In_)
         return ConvertEachAt(out, text, TXmlTextKind::Markup);
-    }
     if (singleByte_) {
         const std::array<char, 256>& map = *singleByte_;
         for (; in != end; ++in)
@@ -427,22 +580,19 @@ std::uint8_t* TXmlSaver::ConvertAt(std::uint8_t* out, std::string_view text) con
         out = PutWord(out, table[*in++], false); // the byte that stopped the copy
     }
     // The tail of a piece (most pieces are short) at once when it is ASCII.
-    if (std::uint8_t* const done = CopyShortRun(in, end, out, IsAsciiWord))
+    if (std::uint8_t* const done = CopyCleanTail(in, end, out, IsAsciiWord))
         return done;
     return PutTail(out, in, end, table);
 }
 
-std::uint8_t* TXmlSaver::ConvertEscapedAt(std::uint8_t* out, std::string_view text,
-                                          TXmlTextKind kind) const noexcept {
+std::uint8_t* TXmlSaver::ConvertTextAt(std::uint8_t* out, std::string_view text,
+                                       TXmlTextKind kind) const noexcept {
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* const end = in + text.size();
     const bool attribute = kind == TXmlTextKind::Attribute;
-    if (utf8In_ && codePage_ == rt::CodePageUtf8) {
-        if (attribute)
-            return CopyUtf8At(out, in, end, &kAttributeEntity,
-                              [](std::uint64_t word) { return HasAttributeSpecialByte(word); });
-        return CopyUtf8At(out, in, end, &kMarkupEntity,
-                          [](std::uint64_t word) { return HasSpecialByte(word); });
+    if (utf8Copy_) {
+        return attribute ? CopyUtf8Blocks<TXmlTextKind::Attribute>(out, in, end)
+                         : CopyUtf8Blocks<TXmlTextKind::Text>(out, in, end);
     }
     if (utf8In_ || singleByte_)
         return ConvertEachAt(out, text, kind);
@@ -458,7 +608,7 @@ std::uint8_t* TXmlSaver::ConvertEscapedAt(std::uint8_t* out, std::string_view te
         if (in == end)
             return out;
         // Four to seven clean bytes at the end at once.
-        if (std::uint8_t* const done = CopyShortRun(in, end, out, [&special](std::uint32_t word) {
+        if (std::uint8_t* const done = CopyCleanTail(in, end, out, [&special](std::uint32_t word) {
                 return IsAsciiWord(word) && !special(word);
             }))
             return done;

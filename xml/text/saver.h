@@ -16,6 +16,8 @@
 
 #include "runtime/codepage.h"
 #include "ruzAzuruz/stream.h"
+#include "xml/text/byte_words.h"
+#include "xml/text/markup_chars.h"
 
 #include <array>
 #include <cstddef>
@@ -59,7 +61,7 @@ public:
     /// they are more than that.
     void PutChars(const char* chars, std::size_t count) {
         // Most pieces are a tag or a short text that fits as it is.
-        if (count <= free_ / 3)
+        if (count <= FreeSpace() / 3)
             Convert(chars, count);
         else
             PutLongChars(chars, count);
@@ -86,7 +88,7 @@ public:
     /// Where `bound` bytes may be written, flushing first when fewer are
     /// free; null when the buffer can never hold that many.
     std::uint8_t* Room(std::size_t bound) {
-        if (bound > free_) {
+        if (bound > FreeSpace()) {
             if (bound > size_)
                 return nullptr;
             Flush();
@@ -95,9 +97,7 @@ public:
     }
     /// Takes what was written from Room's pointer up to `end`.
     void Commit(const std::uint8_t* end) noexcept {
-        const auto written = static_cast<std::size_t>(end - (buffer_ + position_));
-        position_ += written;
-        free_ -= written;
+        position_ = static_cast<std::size_t>(end - buffer_);
     }
     /// An ASCII character of markup (ASCII is the same in every output code
     /// page); returns the end of what it wrote.
@@ -106,15 +106,32 @@ public:
         return out + 1;
     }
     /// `text` converted as markup; at most kMaxCharBytes per byte.
-    std::uint8_t* ConvertAt(std::uint8_t* out, std::string_view text) const noexcept;
+    std::uint8_t* ConvertAt(std::uint8_t* out, std::string_view text) const noexcept {
+        // Most markup is a short ASCII name, which UTF-8 keeps as it is:
+        // copied here, it takes no call.
+        if (asciiAsIs_ && text.size() - 1 < 15 &&
+            IsAsciiRun(CopyShortRun(reinterpret_cast<const unsigned char*>(text.data()),
+                                    text.size(), out)))
+            return out + text.size();
+        return ConvertMarkupAt(out, text);
+    }
     /// `text` converted and escaped as `kind` (Text or Attribute); at most
     /// MaxEscapedBytes per byte.
     std::uint8_t* ConvertEscapedAt(std::uint8_t* out, std::string_view text,
-                                   TXmlTextKind kind = TXmlTextKind::Text) const noexcept;
+                                   TXmlTextKind kind = TXmlTextKind::Text) const noexcept {
+        // Attribute values are mostly short ASCII with nothing to escape
+        // (numbers, codes, states): as ConvertAt. Texts seldom are, and
+        // would pay for the look as well as for the copy.
+        if (kind == TXmlTextKind::Attribute && asciiAsIs_ && text.size() - 1 < 15 &&
+            IsPlainRun<true>(CopyShortRun(reinterpret_cast<const unsigned char*>(text.data()),
+                                          text.size(), out)))
+            return out + text.size();
+        return ConvertTextAt(out, text, kind);
+    }
 
     std::size_t BufferSize() const noexcept { return size_; }
     std::size_t WritePosition() const noexcept { return position_; }
-    std::size_t FreeSpace() const noexcept { return free_; }
+    std::size_t FreeSpace() const noexcept { return size_ - position_; }
 
 protected:
     /// `bufferSize` is at least 3 (one character of any code page). The
@@ -130,15 +147,16 @@ protected:
         return {reinterpret_cast<const char*>(buffer_), position_};
     }
     /// Forgets the buffered bytes.
-    void ResetBuffer() noexcept {
-        position_ = 0;
-        free_ = size_;
-    }
+    void ResetBuffer() noexcept { position_ = 0; }
 
 private:
     /// PutChars of text that might not fit: flushes first.
     void PutLongChars(const char* chars, std::size_t count);
     void Convert(const char* chars, std::size_t count) noexcept;
+    /// ConvertAt and ConvertEscapedAt beyond their shortcut.
+    std::uint8_t* ConvertMarkupAt(std::uint8_t* out, std::string_view text) const noexcept;
+    std::uint8_t* ConvertTextAt(std::uint8_t* out, std::string_view text,
+                                TXmlTextKind kind) const noexcept;
     /// Bytes already converted (aside, for a buffer too small to convert
     /// into), flushing whenever the buffer is full.
     void PutBytes(const std::uint8_t* from, const std::uint8_t* to);
@@ -154,11 +172,12 @@ private:
 
     const bool utf8In_;       // the process code page is UTF-8
     const TUtf8Words* words_; // the process code page's UTF-8 forms (single-byte in)
+    bool utf8Copy_ = utf8In_; // UTF-8 in and out: text is copied, checked
+    bool asciiAsIs_;          // the output is UTF-8, which ASCII of the process is
     std::unique_ptr<std::uint8_t[]> ownBuffer_;
     std::uint8_t* buffer_;
     std::size_t size_;
     std::size_t position_ = 0;
-    std::size_t free_;
     std::uint16_t codePage_ = rt::CodePageUtf8;
     std::size_t maxEscaped_ = 6;
     // Process code page to output code page for single-byte output from a

@@ -350,12 +350,31 @@ std::uint8_t* PutValueAt(const TXmlSaver& saver, std::uint8_t* out, const TXmlAt
     return PutValueAt(saver, out, value.AsVariant(), kind);
 }
 
-std::uint8_t* PutLineStartAt(std::uint8_t* out, std::size_t level) {
+// A line break and `level` tabs. The tabs go as words of eight, the first
+// whatever the level, so a line start takes kLineStartSpare bytes of room
+// beyond its own, which what follows it writes over: cheaper than a call to
+// fill a few bytes, which is what a loop of single tabs would become.
+constexpr std::size_t kLineStartSpare = 8;
+
+std::size_t LineStartBound(std::size_t level) noexcept {
+    return 2 + level + kLineStartSpare;
+}
+
+std::uint8_t* PutLineStartAt(std::uint8_t* out, std::size_t level) noexcept {
     out = TXmlSaver::PutMarkupAt(out, '\r');
     out = TXmlSaver::PutMarkupAt(out, '\n');
-    for (std::size_t i = 0; i < level; ++i)
-        out = TXmlSaver::PutMarkupAt(out, '\t');
-    return out;
+    constexpr std::uint64_t kTabs = 0x0909090909090909u;
+    std::memcpy(out, &kTabs, sizeof kTabs);
+    for (std::size_t i = sizeof kTabs; i < level; i += sizeof kTabs)
+        std::memcpy(out + i, &kTabs, sizeof kTabs);
+    return out + level;
+}
+
+// Markup of a fixed text (ASCII, the same in every output code page).
+template <std::size_t size>
+std::uint8_t* PutLiteralAt(std::uint8_t* out, const char (&literal)[size]) noexcept {
+    std::memcpy(out, literal, size - 1);
+    return out + size - 1;
 }
 
 std::uint8_t* PutEndTagAt(const TXmlSaver& saver, std::uint8_t* out, std::string_view name) {
@@ -367,14 +386,13 @@ std::uint8_t* PutEndTagAt(const TXmlSaver& saver, std::uint8_t* out, std::string
 
 // An element's start tag, and the rest of it when it has no children;
 // false, with nothing written, when it goes the general way.
-bool WriteElementStraight(TXmlSaver& saver, const TXmlElement& element, std::int32_t level,
-                          bool keep, bool hasChildren) {
+bool WriteElementStraight(TXmlSaver& saver, const TXmlElement& element, std::string_view name,
+                          std::int32_t level, bool keep, bool hasChildren) {
     const std::size_t limit = saver.BufferSize();
     const std::size_t lineLevel = keep ? 0 : static_cast<std::size_t>(level);
-    const std::string_view name = NameView(element.NameId());
     if (lineLevel > limit || name.size() > limit)
         return false;
-    std::size_t bound = (keep ? 0 : 2 + lineLevel) + 1 + name.size() * kCharBytes;
+    std::size_t bound = (keep ? 0 : LineStartBound(lineLevel)) + 1 + name.size() * kCharBytes;
     const std::span<const TXmlAttrData> attributes = AttributesOf(element).Items();
     for (const TXmlAttrData& attribute : attributes) {
         const std::size_t nameSize = NameView(attribute.id).size();
@@ -420,28 +438,78 @@ bool WriteElementStraight(TXmlSaver& saver, const TXmlElement& element, std::int
     return true;
 }
 
-// A text node holding an 8-bit string, escaped; false when it goes the
-// general way.
-bool WriteTextStraight(TXmlSaver& saver, const IXmlNode& node) {
-    std::string_view text;
-    if (ClassOf(node) != TXmlClass::Text || !AsText(node).StringValue(text) ||
-        text.size() > saver.BufferSize() / saver.MaxEscapedBytes())
+// Text between two pieces of fixed markup (a comment, a CDATA section, an
+// instruction's data); false, with nothing written, when it might not fit.
+template <std::size_t openSize, std::size_t closeSize>
+bool WriteEnclosedStraight(TXmlSaver& saver, const char (&open)[openSize], std::string_view text,
+                           const char (&close)[closeSize]) {
+    if (text.size() > saver.BufferSize())
         return false;
-    std::uint8_t* const out = saver.Room(text.size() * saver.MaxEscapedBytes());
-    saver.Commit(saver.ConvertEscapedAt(out, text));
+    std::uint8_t* out = saver.Room(openSize + closeSize + text.size() * kCharBytes);
+    if (!out)
+        return false;
+    out = PutLiteralAt(out, open);
+    out = saver.ConvertAt(out, text);
+    saver.Commit(PutLiteralAt(out, close));
     return true;
+}
+
+// A node without children; false when it goes the general way: a text that
+// is no 8-bit string or might not fit, a CDATA section the string form
+// would cut, an instruction without data (the XML declaration).
+bool WriteLeafStraight(TXmlSaver& saver, const IXmlNode& node) {
+    switch (ClassOf(node)) {
+    case TXmlClass::Text: {
+        std::string_view text;
+        // Compared as a product: a division per text costs more than the text.
+        if (!AsText(node).StringValue(text) || text.size() > saver.BufferSize() ||
+            text.size() * saver.MaxEscapedBytes() > saver.BufferSize())
+            return false;
+        std::uint8_t* const out = saver.Room(text.size() * saver.MaxEscapedBytes());
+        saver.Commit(saver.ConvertEscapedAt(out, text));
+        return true;
+    }
+    case TXmlClass::Comment:
+        return WriteEnclosedStraight(saver, "<!--", AsCharacterData(node).Text(), "-->");
+    case TXmlClass::CDATASection: {
+        const std::string_view text = AsCharacterData(node).Text();
+        return text.find("]]>") == std::string_view::npos &&
+               WriteEnclosedStraight(saver, "<![CDATA[", text, "]]>");
+    }
+    case TXmlClass::ProcessingInstruction: {
+        const TXmlProcessingInstruction& instruction = AsInstruction(node);
+        const std::string_view target = NameView(instruction.Target());
+        const std::string_view data = instruction.Data();
+        if (data.empty() || target.size() > saver.BufferSize() || data.size() > saver.BufferSize())
+            return false;
+        // As the general way: a blank after the target unless the data
+        // keeps the one it was read with.
+        std::uint8_t* out = saver.Room(5 + (target.size() + data.size()) * kCharBytes);
+        if (!out)
+            return false;
+        out = PutLiteralAt(out, "<?");
+        out = saver.ConvertAt(out, target);
+        if (!IsXmlBlank(data.front()))
+            out = TXmlSaver::PutMarkupAt(out, ' ');
+        out = saver.ConvertAt(out, data);
+        saver.Commit(PutLiteralAt(out, "?>"));
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 // The end tag of an element with children, on a line of its own when
 // `ownLine`; false when it goes the general way.
-bool WriteEndTagStraight(TXmlSaver& saver, const TXmlElement& element, std::int32_t level,
+bool WriteEndTagStraight(TXmlSaver& saver, std::string_view name, std::int32_t level,
                          bool ownLine) {
     const std::size_t limit = saver.BufferSize();
     const auto lineLevel = static_cast<std::size_t>(level);
-    const std::string_view name = NameView(element.NameId());
     if (lineLevel > limit || name.size() > limit)
         return false;
-    std::uint8_t* out = saver.Room((ownLine ? 2 + lineLevel : 0) + 3 + name.size() * kCharBytes);
+    std::uint8_t* out =
+        saver.Room((ownLine ? LineStartBound(lineLevel) : 0) + 3 + name.size() * kCharBytes);
     if (!out)
         return false;
     if (ownLine)
@@ -495,18 +563,18 @@ void PutAttributes(TXmlSaver& saver, const IXmlNode& node) {
     }
 }
 
-void PutEndTag(TXmlSaver& saver, const TXmlElement& element) {
+void PutEndTag(TXmlSaver& saver, std::string_view name) {
     PutMarkup(saver, "</");
-    PutMarkup(saver, NameView(element.NameId()));
+    PutMarkup(saver, name);
     PutMarkup(saver, ">");
 }
 
-void PutElement(TXmlSaver& saver, const TXmlElement& element, std::int32_t level, bool keep,
-                bool hasChildren) {
+void PutElement(TXmlSaver& saver, const TXmlElement& element, std::string_view name,
+                std::int32_t level, bool keep, bool hasChildren) {
     if (!keep)
         PutLineStart(saver, level);
     PutMarkup(saver, "<");
-    PutMarkup(saver, NameView(element.NameId()));
+    PutMarkup(saver, name);
     PutAttributes(saver, element);
     if (hasChildren) {
         PutMarkup(saver, ">");
@@ -515,7 +583,7 @@ void PutElement(TXmlSaver& saver, const TXmlElement& element, std::int32_t level
     } else {
         PutMarkup(saver, ">");
         PutValue(saver, element.StoredValue(), TXmlTextKind::Text);
-        PutEndTag(saver, element);
+        PutEndTag(saver, name);
     }
 }
 
@@ -571,11 +639,13 @@ void PutLeaf(TXmlSaver& saver, const IXmlNode& node) {
     }
 }
 
+// An element's name is looked up once, for its start and end tags.
 struct TWriteFrame {
     const IXmlNode* node;
     std::int32_t next;
     std::int32_t level;
     bool keep;
+    std::string_view name;
 };
 
 // Unlike the string form, the streamed form decides the end tag's line by
@@ -585,17 +655,18 @@ void WriteMarkup(const IXmlNode& root, TXmlSaver& saver) {
     std::vector<TWriteFrame> open;
     auto visit = [&](const IXmlNode& node, std::int32_t level, bool keep) {
         if (IsDocument(node)) {
-            open.push_back({&node, 0, 0, AsDocument(node).GetKeepWhitespace()});
+            open.push_back({&node, 0, 0, AsDocument(node).GetKeepWhitespace(), {}});
             return;
         }
         if (IsElement(node)) {
             const TXmlElement& element = AsElement(node);
+            const std::string_view name = NameView(element.NameId());
             const bool hasChildren = ChildCount(element) > 0;
             if (hasChildren)
-                open.push_back({&node, 0, level, keep});
-            if (!WriteElementStraight(saver, element, level, keep, hasChildren))
-                PutElement(saver, element, level, keep, hasChildren);
-        } else if (!WriteTextStraight(saver, node)) {
+                open.push_back({&node, 0, level, keep, name});
+            if (!WriteElementStraight(saver, element, name, level, keep, hasChildren))
+                PutElement(saver, element, name, level, keep, hasChildren);
+        } else if (!WriteLeafStraight(saver, node)) {
             PutLeaf(saver, node);
         }
     };
@@ -612,11 +683,10 @@ void WriteMarkup(const IXmlNode& root, TXmlSaver& saver) {
             const TXmlNodeList& children = *ChildrenOf(*top.node);
             const bool ownLine =
                 (children.ItemCount() > 1 || IsElement(*children.Item(0))) && !top.keep;
-            const TXmlElement& element = AsElement(*top.node);
-            if (!WriteEndTagStraight(saver, element, top.level, ownLine)) {
+            if (!WriteEndTagStraight(saver, top.name, top.level, ownLine)) {
                 if (ownLine)
                     PutLineStart(saver, top.level);
-                PutEndTag(saver, element);
+                PutEndTag(saver, top.name);
             }
         }
         open.pop_back();
