@@ -149,6 +149,19 @@ TEST(XmlSaver, InPlaceConversionFromUtf8StaysInItsRoom) {
     }
 }
 
+// `text` converted as `kind` gives `want`, and nothing is written beyond the
+// room the saver asks for (three bytes a character, six escaped).
+void ExpectConvertedInItsRoom(const TXmlStmSaver& saver, const std::string& text, TXmlTextKind kind,
+                              const std::string& want) {
+    const bool escaped = kind != TXmlTextKind::Markup;
+    const std::size_t room = text.size() * (escaped ? 6 : 3);
+    std::vector<std::uint8_t> buffer(room + 16, 0xEE);
+    std::uint8_t* const end = escaped ? saver.ConvertEscapedAt(buffer.data(), text, kind)
+                                      : saver.ConvertAt(buffer.data(), text);
+    EXPECT_EQ(std::string(buffer.data(), end), want);
+    EXPECT_EQ(std::count(buffer.begin() + std::ptrdiff_t(room), buffer.end(), 0xEE), 16);
+}
+
 // UTF-8 goes out sixteen bytes at a time, checked by the shape of its
 // sequences: every sequence, well-formed or not, must come out the same
 // wherever a block or the end of the text cuts it, in every kind of text.
@@ -189,17 +202,8 @@ TEST(XmlSaver, Utf8SequencesAnywhereInABlock) {
                 const std::string want =
                     std::string(at, 'x') + std::string(written) + std::string(after, 'y');
                 for (const TXmlTextKind kind :
-                     {TXmlTextKind::Markup, TXmlTextKind::Text, TXmlTextKind::Attribute}) {
-                    const bool escaped = kind != TXmlTextKind::Markup;
-                    const std::size_t room = text.size() * (escaped ? 6 : 3);
-                    std::vector<std::uint8_t> buffer(room + 16, 0xEE);
-                    std::uint8_t* const end =
-                        escaped ? saver.ConvertEscapedAt(buffer.data(), text, kind)
-                                : saver.ConvertAt(buffer.data(), text);
-                    EXPECT_EQ(std::string(buffer.data(), end), want);
-                    EXPECT_EQ(std::count(buffer.begin() + std::ptrdiff_t(room), buffer.end(), 0xEE),
-                              16);
-                }
+                     {TXmlTextKind::Markup, TXmlTextKind::Text, TXmlTextKind::Attribute})
+                    ExpectConvertedInItsRoom(saver, text, kind, want);
             }
         }
     }
@@ -240,15 +244,7 @@ TEST(XmlSaver, Utf8EscapesAtEveryPosition) {
                          : kind == TXmlTextKind::Text ? std::string(special.text)
                                                       : std::string(special.attribute)) +
                         tail;
-                    const bool escaped = kind != TXmlTextKind::Markup;
-                    const std::size_t room = text.size() * (escaped ? 6 : 3);
-                    std::vector<std::uint8_t> buffer(room + 16, 0xEE);
-                    std::uint8_t* const end =
-                        escaped ? saver.ConvertEscapedAt(buffer.data(), text, kind)
-                                : saver.ConvertAt(buffer.data(), text);
-                    EXPECT_EQ(std::string(buffer.data(), end), want);
-                    EXPECT_EQ(std::count(buffer.begin() + std::ptrdiff_t(room), buffer.end(), 0xEE),
-                              16);
+                    ExpectConvertedInItsRoom(saver, text, kind, want);
                 }
             }
         }
