@@ -18,25 +18,25 @@ XmlNameId Intern(const IXmlNode* node, std::string_view name) {
 // from a long text that the entry keeps in the heap.
 class TAttrVariant {
 public:
-    explicit TAttrVariant(const TXmlAttrData* entry) : entry_(entry) {
-        if (entry && entry->value.InHeap())
-            made_ = entry->value.Get();
-    }
+    explicit TAttrVariant(const TXmlAttrData* entry)
+        : entry_(entry), value_(entry ? &entry->value.Read(made_) : nullptr) {}
+    // It may point into itself: made where it is used, never copied.
+    TAttrVariant(const TAttrVariant&) = delete;
+    TAttrVariant& operator=(const TAttrVariant&) = delete;
     explicit operator bool() const noexcept { return entry_ != nullptr; }
-    const rt::Variant& operator*() const noexcept {
-        return entry_->value.InHeap() ? made_ : entry_->value.AsVariant();
-    }
-    const rt::Variant* operator->() const noexcept { return &**this; }
+    const rt::Variant& operator*() const noexcept { return *value_; }
+    const rt::Variant* operator->() const noexcept { return value_; }
     /// The text of the value (a text in the heap is copied once only).
     std::string Text() const {
         if (entry_->value.InHeap())
             return std::string(entry_->value.StringView());
-        return rt::VariantToText(entry_->value.AsVariant());
+        return rt::VariantToText(*value_);
     }
 
 private:
     const TXmlAttrData* entry_;
     rt::Variant made_;
+    const rt::Variant* value_;
 };
 
 TAttrVariant Value(const IXmlNode* node, XmlNameId id) {

@@ -338,7 +338,8 @@ void TXmlNameTable::DropUnusedNames() noexcept {
         return;
     const auto drops = [this](const TextSlot& slot) noexcept {
         return slot.generation != generation_ && slot.entry->uses == 0 &&
-               !(slot.entry >= fixedRecords_ && slot.entry < fixedRecords_ + 6);
+               (std::less<>()(slot.entry, fixedRecords_) ||
+                !std::less<>()(slot.entry, fixedRecords_ + 6));
     };
     std::size_t kept = 0;
     bool inUse = false;

@@ -119,10 +119,8 @@ Ref<IXmlElement> IXmlNode::FindElementByAttr(std::string_view elementName,
         if (!attribute)
             continue;
         try {
-            const bool equal = attribute->value.InHeap()
-                                   ? rt::VariantEquals(attribute->value.Get(), value)
-                                   : rt::VariantEquals(attribute->value.AsVariant(), value);
-            if (equal)
+            rt::Variant made;
+            if (rt::VariantEquals(attribute->value.Read(made), value))
                 return Ref<IXmlElement>(&AsElement(*child));
         } catch (const rt::Exception&) {
             // Values that cannot be compared do not match.

@@ -48,6 +48,14 @@ public:
     const rt::Variant& AsVariant() const noexcept { return variant_; }
     /// The value as a Variant of its own.
     rt::Variant Get() const { return InHeap() ? rt::Variant::String(Text()) : variant_; }
+    /// The value to read as a Variant: its own, or one made in `made` from
+    /// a text in the heap.
+    const rt::Variant& Read(rt::Variant& made) const {
+        if (!InHeap())
+            return variant_;
+        made = Get();
+        return made;
+    }
     rt::VariantKind Kind() const noexcept {
         return InHeap() ? rt::VariantKind::String : variant_.Kind();
     }
@@ -59,8 +67,7 @@ public:
 
     /// Frees what the value holds; it is empty afterwards.
     void Release(TXmlHeap& heap) noexcept {
-        if (InHeap())
-            heap.Free(HeapData(), Text().size());
+        FreeHeapText(heap);
         variant_.Clear();
     }
     /// Release, then takes over `other`'s value, leaving it empty.
@@ -71,9 +78,7 @@ public:
     /// Ends the value's life, freeing what it holds: the store's own
     /// destruction of an entry, in place of the destructor.
     void Destroy(TXmlHeap& heap) noexcept {
-        if (InHeap())
-            heap.Free(HeapData(), Text().size());
-        else
+        if (!FreeHeapText(heap))
             variant_.~Variant();
     }
     /// A copy whose text, if it has one in the heap, is in `heap`.
@@ -93,6 +98,13 @@ private:
         std::uint64_t head;
         std::memcpy(&head, &variant_, sizeof head);
         return {HeapData(), static_cast<std::size_t>(head >> 16)};
+    }
+    /// Gives a text in the heap back; false for a Variant.
+    bool FreeHeapText(TXmlHeap& heap) noexcept {
+        if (!InHeap())
+            return false;
+        heap.Free(HeapData(), Text().size());
+        return true;
     }
     char* HeapData() const noexcept {
         char* data;
