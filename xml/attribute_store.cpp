@@ -117,6 +117,7 @@ void TXmlAttrStore::Reindex() noexcept {
         for (std::int32_t i = 0; i < block_->count; ++i)
             index->Add(block_->Items()[i].id, i);
         block_->index = index.release();
+        block_->heap->MarkForeign();
     } catch (const std::bad_alloc&) {
         // Searches go linear; nothing else changes.
     }
@@ -125,6 +126,8 @@ void TXmlAttrStore::Reindex() noexcept {
 void TXmlAttrStore::Set(TXmlHeap& heap, XmlNameId id, TXmlAttrValue&& value) {
     const std::int32_t p = Position(id);
     if (p >= 0) {
+        if (value.OwnsBlock())
+            block_->heap->MarkForeign();
         block_->Items()[p].value.Replace(*block_->heap, std::move(value));
         return;
     }
@@ -194,6 +197,8 @@ void TXmlAttrStore::AssignFrom(TXmlHeap& heap, const TXmlAttrStore& other) {
     // The count follows each entry made: a copy that fails to find memory
     // for a long text leaves the entries before it.
     for (std::int32_t i = 0; i < n; ++i) {
+        if (from[i].value.OwnsBlock())
+            block_->heap->MarkForeign();
         new (&to[i]) TXmlAttrData{from[i].id, from[i].value.CopyInto(*block_->heap)};
         UseName(to[i].id);
         block_->count = i + 1;

@@ -144,6 +144,7 @@ constexpr std::size_t kChunkHeader = RoundUp(sizeof(void*) * 4, 16);
 static_assert(sizeof(TXmlHeap::Chunk) <= kChunkHeader);
 
 TXmlHeap::~TXmlHeap() {
+    FreeLargeBlocks();
     ReleaseChunks();
 }
 
@@ -153,7 +154,7 @@ void* TXmlHeap::AllocateSlowly(std::size_t size) {
     void* block;
     try {
         if (size > kLargest) {
-            block = ::operator new(size);
+            block = AllocateLarge(size);
         } else {
             // Before the heap grows, what has been freed may give back
             // whole chunks, the current one included.
@@ -231,7 +232,7 @@ char* TXmlHeap::CopyOf(std::string_view text) {
 void TXmlHeap::FreeSlowly(void* block, std::size_t size) noexcept {
     size = Rounded(size);
     if (size > kLargest) {
-        ::operator delete(block);
+        FreeLarge(block);
     } else {
         Pool(block, size);
     }
@@ -239,6 +240,42 @@ void TXmlHeap::FreeSlowly(void* block, std::size_t size) noexcept {
     // with the table, which may serve other documents for long.
     if (--live_ == 0)
         Discard();
+}
+
+void* TXmlHeap::AllocateLarge(std::size_t rounded) {
+    auto* large = static_cast<LargeBlock*>(::operator new(sizeof(LargeBlock) + rounded));
+    large->prev = nullptr;
+    large->next = large_;
+    if (large_)
+        large_->prev = large;
+    large_ = large;
+    return large + 1;
+}
+
+void TXmlHeap::FreeLarge(void* block) noexcept {
+    LargeBlock* large = static_cast<LargeBlock*>(block) - 1;
+    if (large->prev)
+        large->prev->next = large->next;
+    else
+        large_ = large->next;
+    if (large->next)
+        large->next->prev = large->prev;
+    ::operator delete(large);
+}
+
+void TXmlHeap::FreeLargeBlocks() noexcept {
+    while (LargeBlock* large = large_) {
+        large_ = large->next;
+        ::operator delete(large);
+    }
+}
+
+void TXmlHeap::DropWhole() noexcept {
+    // No node of the table is left to use a name; the chunks and large
+    // blocks go as the last free would take them.
+    FreeLargeBlocks();
+    table_->ForgetNameUses();
+    Discard();
 }
 
 void TXmlHeap::Unpin() noexcept {
@@ -360,6 +397,7 @@ void TXmlHeap::Discard() noexcept {
     ReleaseChunks();
     live_ = 0;
     freedSinceSweep_ = 0;
+    foreign_ = false;
     // The last reference may take the table, and this heap within it.
     TXmlNameTable& table = *table_;
     table.HeapGone();

@@ -18,9 +18,9 @@ thread_local bool tDestroying = false;
 } // namespace
 
 void IXmlBase::Destroy() const noexcept {
-    // Runs the node's destructor and frees its block. The destructor may release
-    // the table, never the heap: the node's own block keeps the heap alive until
-    // it is freed here.
+    // Runs the node's destructor and frees its block. The destructor may
+    // release the table, never the heap: the node's own block keeps the heap
+    // alive until it is freed here.
     const auto destroyNode = [](IXmlNode* dead) noexcept {
         TXmlHeap& heap = HeapOf(*dead);
         const auto destroy = [&heap](auto* doomed) {
@@ -51,6 +51,19 @@ void IXmlBase::Destroy() const noexcept {
             break;
         }
     };
+    // Destroys the queued nodes and those their destruction queues, until
+    // none is left.
+    const auto drainQueue = [&destroyNode]() noexcept {
+        while (tDeadNodes) {
+            IXmlNode* dead = tDeadNodes;
+            tDeadNodes = ParentOf(*dead);
+            // The next node is read as soon as this one is done: ask for it now.
+            if (tDeadNodes)
+                __builtin_prefetch(tDeadNodes);
+            TXmlNodeState::Parent(*dead) = nullptr;
+            destroyNode(dead);
+        }
+    };
 
     switch (TXmlObjects::Class(*this)) {
     case TXmlClass::NameTable:
@@ -59,11 +72,26 @@ void IXmlBase::Destroy() const noexcept {
     case TXmlClass::NodeList: {
         auto* list = const_cast<TXmlNodeList*>(static_cast<const TXmlNodeList*>(this));
         TXmlHeap* heap = list->Heap();
+        // Outside a run, the nodes the list releases wait in the queue until
+        // it is gone: the last of them must not free its tree whole while the
+        // list, which may live in the same heap, is still being taken apart.
+        const bool starts = !tDestroying;
+        if (starts) {
+            if (heap)
+                heap->Pin();
+            tDestroying = true;
+        }
         list->~TXmlNodeList();
         if (heap)
             heap->Free(list, sizeof(TXmlNodeList));
         else
             ::operator delete(list);
+        if (starts) {
+            drainQueue();
+            tDestroying = false;
+            if (heap)
+                heap->Unpin();
+        }
         return;
     }
     default:
@@ -76,6 +104,21 @@ void IXmlBase::Destroy() const noexcept {
         destroyNode(node);
         return;
     }
+    if (!tDestroying) {
+        TXmlHeap& heap = HeapOf(*node);
+        // The last reference to a root, and nothing of the heap held from
+        // outside its trees: this tree is all the heap holds. The root goes
+        // as a node (a document's handlers are the client's), everything
+        // below it with the chunks.
+        if (heap.FreesWhole()) {
+            heap.Pin();
+            TXmlNodeState::Children(*node) = nullptr;
+            TXmlNodeState::Attributes(*node) = nullptr;
+            destroyNode(node);
+            heap.DropWhole();
+            return;
+        }
+    }
     TXmlNodeState::Parent(*node) = tDeadNodes;
     tDeadNodes = node;
     if (tDestroying)
@@ -84,15 +127,7 @@ void IXmlBase::Destroy() const noexcept {
     TXmlHeap& heap = HeapOf(*node);
     heap.Pin();
     tDestroying = true;
-    while (tDeadNodes) {
-        IXmlNode* dead = tDeadNodes;
-        tDeadNodes = ParentOf(*dead);
-        // The next node is read as soon as this one is done: ask for it now.
-        if (tDeadNodes)
-            __builtin_prefetch(tDeadNodes);
-        TXmlNodeState::Parent(*dead) = nullptr;
-        destroyNode(dead);
-    }
+    drainQueue();
     tDestroying = false;
     heap.Unpin();
 }

@@ -69,7 +69,7 @@ TXmlHeap* TXmlNodeList::Heap() const noexcept {
     case kOwned:
         return &HeapOf(*owner_);
     case kOrphaned:
-        return orphanHeap_;
+        return static_cast<TXmlHeap*>(orphanHeap_);
     default:
         return nullptr;
     }
@@ -122,7 +122,11 @@ void TXmlNodeList::Leave(IXmlNode* node, bool stillListed) const noexcept {
     // link to see that the owner holds the node, and without it the owner
     // could move into the node uncopied (a cycle).
     IXmlNode* owner = Owner();
-    if (owner && ParentOf(*node) == owner && !stillListed)
+    if (!owner) {
+        TXmlObjects::DropHeld(*node);
+        return;
+    }
+    if (ParentOf(*node) == owner && !stillListed)
         TXmlNodeState::Parent(*node) = nullptr;
     TXmlObjects::Drop(*node);
 }
@@ -147,7 +151,11 @@ void TXmlNodeList::Orphan() noexcept {
     for (std::int32_t i = 0; i < count_; ++i)
         if (ParentOf(*items_[i]) == owner)
             TXmlNodeState::Parent(*items_[i]) = nullptr;
-    orphanHeap_ = &HeapOf(*owner);
+    // The slots are held from outside a tree from now on: the heap counts
+    // them, so that the tree they are in is not freed whole under them.
+    TXmlHeap& heap = HeapOf(*owner);
+    heap.held += count_;
+    orphanHeap_ = &heap;
     classBits_ = kOrphaned;
 }
 
@@ -210,9 +218,12 @@ IXmlNode* TXmlNodeList::InsertItem(IXmlNode* node, std::int32_t index) {
                  sizeof(IXmlNode*) * std::size_t(count_ - index));
     items_[index] = item;
     ++count_;
-    TXmlObjects::Retain(*item);
-    if (IXmlNode* owner = Owner())
+    if (IXmlNode* owner = Owner()) {
+        TXmlObjects::Retain(*item);
         TXmlNodeState::Parent(*item) = owner;
+    } else {
+        TXmlObjects::RetainHeld(*item);
+    }
     return item;
 }
 
@@ -232,9 +243,12 @@ IXmlNode* TXmlNodeList::ReplaceItem(std::int32_t index, IXmlNode* node) {
     IXmlNode* item = Adopt(node, copy);
     IXmlNode* previous = items_[index];
     items_[index] = item;
-    TXmlObjects::Retain(*item);
-    if (IXmlNode* owner = Owner())
+    if (IXmlNode* owner = Owner()) {
+        TXmlObjects::Retain(*item);
         TXmlNodeState::Parent(*item) = owner;
+    } else {
+        TXmlObjects::RetainHeld(*item);
+    }
     Leave(previous, IndexOfItem(previous) >= 0);
     return item;
 }

@@ -399,6 +399,12 @@ void TXmlNameTable::DropUnusedNames() noexcept {
     clearedInUse_ = inUse;
 }
 
+void TXmlNameTable::ForgetNameUses() noexcept {
+    for (std::size_t i = 0; i < textSlots_; ++i)
+        if (const TXmlNameEntry* entry = byText_[i].entry)
+            entry->uses = 0;
+}
+
 bool TXmlNameTable::HoldsName(XmlNameId id) const noexcept {
     if (!id)
         return false;

@@ -109,6 +109,8 @@ bool TXmlText::StringValue(std::string_view& text) const noexcept {
 }
 
 void TXmlText::SetValue(rt::Variant value) noexcept {
+    if (value.OwnsBlock())
+        HeapOf(*this).MarkForeign();
     if (HoldsHeapString()) {
         DropValue();
         new (&value_) rt::Variant(std::move(value));
@@ -209,7 +211,7 @@ bool KeepsWhitespace(const IXmlNode& node) noexcept {
 
 TXmlNodeList& MakeChildren(IXmlNode& node) {
     TXmlNodeList*& children = TXmlNodeState::Children(node);
-    children = TXmlNodeList::CreateChildList(node).Detach();
+    children = TXmlObjects::IntoTree(TXmlNodeList::CreateChildList(node));
     return *children;
 }
 

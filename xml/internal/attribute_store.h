@@ -60,6 +60,8 @@ public:
         return InHeap() ? rt::VariantKind::String : variant_.Kind();
     }
     std::uint16_t KindCode() const noexcept { return static_cast<std::uint16_t>(Kind()); }
+    /// Whether the value holds a block outside the heap (see MarkForeign).
+    bool OwnsBlock() const noexcept { return variant_.OwnsBlock(); }
     /// The text of a String value, in either form.
     std::string_view StringView() const noexcept {
         return InHeap() ? Text() : variant_.StringView();
@@ -168,6 +170,8 @@ public:
     /// must be reserved, and a text in the heap must lie in the store's.
     void AppendNew(XmlNameId id, TXmlAttrValue&& value) noexcept {
         const std::int32_t position = block_->count;
+        if (value.OwnsBlock())
+            block_->heap->MarkForeign();
         new (&block_->Items()[position]) TXmlAttrData{id, std::move(value)};
         ++block_->count;
         UseName(id);

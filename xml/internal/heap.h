@@ -20,7 +20,18 @@
 // one atomic count for the heap instead of one per node. A heap is used by
 // one thread at a time, like the tree it holds, so its own counts are not
 // atomic.
+//
+// Freeing whole: the heap counts the references held from outside its trees
+// (TXmlHeapRefs). When the last reference to a root goes while that count is
+// nil, nothing but that tree lives here, and its chunks go back at once
+// without a visit to any node (DropWhole). That needs everything the tree
+// holds elsewhere to be known without a walk: blocks too large for a chunk
+// are on a list of the heap's own, and values with a block of their own and
+// attribute indexes mark the heap (MarkForeign), whose trees are then
+// freed node by node until it is empty again.
 #pragma once
+
+#include "ruzAzuruz/xml_interfaces.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -45,7 +56,7 @@ namespace ruz {
 
 class TXmlNameTable;
 
-class TXmlHeap {
+class TXmlHeap : public TXmlHeapRefs {
 public:
     TXmlHeap(const TXmlHeap&) = delete;
     TXmlHeap& operator=(const TXmlHeap&) = delete;
@@ -111,6 +122,19 @@ public:
     /// then paid for by the frees before it.
     void Settle() noexcept;
 
+    /// Something a tree of this heap holds lies outside it (a value's own
+    /// block, an attribute index): its trees are freed node by node until
+    /// the heap is empty again.
+    void MarkForeign() noexcept { foreign_ = true; }
+    bool HoldsForeign() const noexcept { return foreign_; }
+    /// Whether the tree whose last reference goes is all the heap holds, and
+    /// may go with the heap's chunks: no reference from outside the trees,
+    /// nothing the trees hold elsewhere.
+    bool FreesWhole() const noexcept { return held == 0 && !foreign_; }
+    /// Gives back every block at once, as if each had been freed: the name
+    /// uses of the table's names go to nil with them.
+    void DropWhole() noexcept;
+
     /// Blocks allocated and not yet freed.
     std::int64_t LiveBlocks() const noexcept { return live_; }
     /// Bytes of the chunks the heap holds, used or not.
@@ -121,6 +145,12 @@ public:
 private:
     struct FreeBlock {
         FreeBlock* next;
+    };
+    // A block too large for a chunk comes from operator new behind this
+    // header, which links it into the heap's list of them.
+    struct alignas(16) LargeBlock {
+        LargeBlock* prev;
+        LargeBlock* next;
     };
     static constexpr std::size_t kGrain = 8;
     static constexpr std::size_t kLargest = 1024; // larger blocks go to operator new
@@ -179,6 +209,9 @@ private:
     void Sweep() noexcept;
     void ReleaseChunk(Chunk* chunk) noexcept;
     void ReleaseChunks() noexcept;
+    void* AllocateLarge(std::size_t rounded);
+    void FreeLarge(void* block) noexcept;
+    void FreeLargeBlocks() noexcept;
     /// Gives back every chunk and drops the table reference: the heap is
     /// as its table made it.
     void Discard() noexcept;
@@ -191,6 +224,8 @@ private:
     std::size_t nextChunkSize_ = 0;
     std::size_t held_ = 0;
     std::size_t freedSinceSweep_ = 0;
+    LargeBlock* large_ = nullptr;
+    bool foreign_ = false;
     FreeBlock* free_[kClasses] = {};
 };
 

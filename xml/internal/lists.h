@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 
 namespace ruz {
 
@@ -102,11 +103,10 @@ private:
     /// Releases a node that left a slot; its parent link goes with its last slot.
     void Leave(IXmlNode* node, bool stillListed) const noexcept;
     // A child list and its array live in its node's heap: it reaches the
-    // heap through the node while it has one, and keeps it in the same place
-    // once the node has gone. A selection has neither.
-    static constexpr std::uint8_t kSelection = 0;
-    static constexpr std::uint8_t kOwned = 1;
-    static constexpr std::uint8_t kOrphaned = 2;
+    // heap through the node while it has one (kOwned), and keeps it in the
+    // same place once the node has gone (kOrphaned). A selection has neither.
+    // Only an owned list's slots are references inside a tree; those of the
+    // others are held from outside, as a client's Ref is.
 
 public:
     /// The heap of the list and its array; null for a selection.
@@ -117,10 +117,13 @@ public:
 // a list that has room.
 inline void TXmlNodeList::AppendMade(Ref<IXmlNode>&& node) {
     EnsureRoom();
-    IXmlNode* item = node.Detach();
-    items_[count_++] = item;
-    if (IXmlNode* owner = Owner())
+    if (IXmlNode* owner = Owner()) {
+        IXmlNode* item = TXmlObjects::IntoTree(std::move(node));
+        items_[count_++] = item;
         TXmlNodeState::Parent(*item) = owner;
+    } else {
+        items_[count_++] = node.Detach();
+    }
 }
 
 /// Every node list is a TXmlNodeList.

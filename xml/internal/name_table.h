@@ -108,6 +108,9 @@ public:
     /// Frees the records of names cleared from the table that no node uses
     /// any more: their ids are not valid from then on.
     void DropUnusedNames() noexcept;
+    /// Every name's uses go to nil: the table's heap has given back all its
+    /// nodes at once (the index holds every record, cleared ones too).
+    void ForgetNameUses() noexcept;
     /// Whether an id is a name of the table, rather than one cleared from it
     /// that nodes still use.
     bool HoldsName(XmlNameId id) const noexcept;
@@ -126,6 +129,8 @@ public:
         }
         return heap_;
     }
+    /// The heap as it stands, to look at (Heap() is for allocating).
+    const TXmlHeap& HeapState() const noexcept { return heap_; }
     /// The heap gave back its last block; it drops its reference next.
     void HeapGone() noexcept { heapHoldsTable_ = false; }
 

@@ -122,7 +122,11 @@ public:
     XmlNameId Name() const noexcept { return name_; }
     /// The value the element holds while it has no children (empty if none).
     const rt::Variant& StoredValue() const noexcept { return value_; }
-    void SetStoredValue(rt::Variant value) noexcept { value_ = std::move(value); }
+    void SetStoredValue(rt::Variant value) noexcept {
+        if (value.OwnsBlock())
+            HeapOf(*this).MarkForeign();
+        value_ = std::move(value);
+    }
 
 private:
     friend class IXmlBase;
@@ -160,7 +164,10 @@ private:
     static constexpr std::uint8_t kHeapString = 1;
 
     TXmlText(TXmlNameTable* table, rt::Variant value)
-        : IXmlText(table->Heap()), value_(std::move(value)) {}
+        : IXmlText(table->Heap()), value_(std::move(value)) {
+        if (value_.OwnsBlock())
+            table->Heap().MarkForeign();
+    }
     TXmlText(TXmlNameTable* table, THeapString text) : IXmlText(table->Heap()), heapString_(text) {
         classBits_ = kHeapString;
     }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "ruzAzuruz/xml_interfaces.h"
+#include "xml/internal/heap.h"
 
 #include <atomic>
 #include <cstdint>
@@ -25,22 +26,47 @@ enum class TXmlClass : std::uint8_t {
     NodeList = 17,
 };
 
+static_assert(static_cast<std::uint8_t>(TXmlClass::NameTable) == 16 &&
+              static_cast<std::uint8_t>(TXmlClass::NodeList) == 17);
+
 /// The library's access to what IXmlBase keeps from clients.
+///
+/// Two kinds of reference: a Ref (a client's, or the library's own for a
+/// while) is counted by the object and by the heap it lives in; a reference
+/// inside a tree (a list slot of a child list, a node's child list) only by
+/// the object. A heap whose count is nil holds nothing a Ref reaches, so the
+/// last tree reference to a root frees everything below it at once.
 struct TXmlObjects {
     static TXmlClass Class(const IXmlBase& object) noexcept {
         return static_cast<TXmlClass>(object.class_);
     }
-    static void Retain(const IXmlBase& object) noexcept { object.AddRef(); }
-    static void Drop(const IXmlBase& object) noexcept { object.Release(); }
+    /// A reference inside a tree (and a name table's, which has no heap).
+    static void Retain(const IXmlBase& object) noexcept { object.AddTreeRef(); }
+    static void Drop(const IXmlBase& object) noexcept { object.ReleaseTreeRef(); }
+    /// A reference held from outside the trees without a Ref: an item of a
+    /// selection, or of a child list whose node has gone.
+    static void RetainHeld(const IXmlBase& object) noexcept { object.AddRef(); }
+    static void DropHeld(const IXmlBase& object) noexcept { object.Release(); }
     static std::int32_t RefCount(const IXmlBase& object) noexcept {
         return object.refs_.load(std::memory_order_relaxed);
     }
+    static TXmlHeapRefs* HeapRefs(const IXmlBase& object) noexcept { return object.HeapRefs(); }
     /// The first reference to an object just constructed, which no other
     /// thread can see yet: its count is set rather than raised atomically.
     template <class T>
     static Ref<T> FirstRef(T* made) noexcept {
         made->refs_.store(1, std::memory_order_relaxed);
+        if (TXmlHeapRefs* heap = made->HeapRefs())
+            ++heap->held;
         return Ref<T>::Adopt(made);
+    }
+    /// Turns a Ref into a reference inside a tree, which the caller stores.
+    template <class T>
+    static T* IntoTree(Ref<T>&& ref) noexcept {
+        T* object = ref.Detach();
+        if (TXmlHeapRefs* heap = object->HeapRefs())
+            --heap->held;
+        return object;
     }
 };
 
@@ -49,7 +75,9 @@ struct TXmlObjects {
 struct TXmlNodeState {
     static IXmlNode*& Parent(IXmlNode& node) noexcept { return node.parent_; }
     static IXmlNode* Parent(const IXmlNode& node) noexcept { return node.parent_; }
-    static TXmlHeap& Heap(const IXmlNode& node) noexcept { return *node.heap_; }
+    static TXmlHeap& Heap(const IXmlNode& node) noexcept {
+        return static_cast<TXmlHeap&>(*node.heap_);
+    }
     static TXmlAttrBlock*& Attributes(const IXmlNode& node) noexcept {
         return const_cast<IXmlNode&>(node).attrs_;
     }

@@ -208,6 +208,11 @@ public:
     /// and is not a value; the store reads and frees it itself.
     static constexpr std::uint16_t kForeignTag = 9;
 
+    /// Whether the value holds a block of its own (a text too long to hold
+    /// inline, a wide text, bytes), shared by its copies: what a store that
+    /// ends its values' lives without destroying them must know.
+    bool OwnsBlock() const noexcept { return HasBlock(); }
+
     /// Makes the value empty.
     void Clear() noexcept {
         if (HasBlock())

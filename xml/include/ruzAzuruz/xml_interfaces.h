@@ -49,9 +49,19 @@ class XmlNodeIterator;
 class XmlAttributeView;
 
 // The library's own parts of an object, opaque here.
-class TXmlHeap;
 class TXmlNodeList;
 struct TXmlAttrBlock;
+
+/// @cond RUZ_INTERNAL
+/// The one field of a name table's heap that counting a reference reaches in
+/// line: how many references from outside the trees (clients' Refs, items of
+/// selections) the heap's nodes and child lists have. While it is nil, a
+/// tree whose last reference goes holds nothing anyone can reach, and the
+/// library frees it whole instead of node by node.
+struct TXmlHeapRefs {
+    std::int64_t held = 0;
+};
+/// @endcond
 
 /// Common base: reference counting (through Ref only).
 class RUZ_API IXmlBase {
@@ -78,8 +88,14 @@ private:
     friend class Ref;
     friend struct TXmlObjects;
 
-    void AddRef() const noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
-    void Release() const noexcept {
+    // A Ref's reference, which its heap counts too (defined below the node
+    // classes, whose layout it reads).
+    void AddRef() const noexcept;
+    void Release() const noexcept;
+    // A reference the library keeps inside a tree (a child's list slot, a
+    // node's child list), which the heap does not count.
+    void AddTreeRef() const noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
+    void ReleaseTreeRef() const noexcept {
         // A count of one is the caller's own reference, and no one can take
         // another from it meanwhile: the object goes without an atomic
         // write (most nodes of a freed tree are held by their list alone).
@@ -88,6 +104,13 @@ private:
             Destroy();
     }
     void Destroy() const noexcept;
+    /// The count of the heap the object lives in; null for a name table and
+    /// a selection, which live in no heap.
+    TXmlHeapRefs* HeapRefs() const noexcept;
+
+    // The classes above the node kinds (see the library's TXmlClass).
+    static constexpr std::uint8_t kNameTableClass = 16;
+    static constexpr std::uint8_t kNodeListClass = 17;
 
     // The count, the tag and the class's own bits share one word.
     mutable std::atomic<std::int32_t> refs_{0};
@@ -144,6 +167,7 @@ public:
 
 protected:
     /// @cond RUZ_INTERNAL
+    friend class IXmlBase;
     IXmlNodeList() noexcept;
     ~IXmlNodeList() = default;
 
@@ -151,9 +175,13 @@ protected:
     std::int32_t count_ = 0;
     std::int32_t capacity_ = 0;
     union {
-        IXmlNode* owner_;      // a child list's node; not a reference
-        TXmlHeap* orphanHeap_; // a child list's heap once its node has gone
+        IXmlNode* owner_;          // a child list's node; not a reference
+        TXmlHeapRefs* orphanHeap_; // a child list's heap once its node has gone
     };
+    // What classBits_ says the list is.
+    static constexpr std::uint8_t kSelection = 0;
+    static constexpr std::uint8_t kOwned = 1;
+    static constexpr std::uint8_t kOrphaned = 2;
     // Room for one item is the list's own slot: while the capacity is 0 or
     // 1, the items are this slot.
     IXmlNode* firstSlot_ = nullptr;
@@ -423,7 +451,7 @@ public:
 
 protected:
     /// Placed in `heap`, the heap of the node's name table.
-    IXmlNode(XmlNodeKind kind, TXmlHeap& heap) noexcept
+    IXmlNode(XmlNodeKind kind, TXmlHeapRefs& heap) noexcept
         : IXmlBase(static_cast<std::uint8_t>(kind)), heap_(&heap) {}
     ~IXmlNode();
 
@@ -431,12 +459,39 @@ private:
     // What every node has. The library reaches it through its own accessor;
     // clients only through the operations above.
     friend struct TXmlNodeState;
+    friend class IXmlBase;
 
     IXmlNode* parent_ = nullptr; // not a reference: a child never keeps its parent
-    TXmlHeap* heap_;             // where the node, its list and attributes live
+    TXmlHeapRefs* heap_;         // where the node, its list and attributes live
     TXmlAttrBlock* attrs_ = nullptr;
     TXmlNodeList* children_ = nullptr; // one reference, made on first use
 };
+
+/// @cond RUZ_INTERNAL
+inline TXmlHeapRefs* IXmlBase::HeapRefs() const noexcept {
+    if (class_ < kNameTableClass)
+        return static_cast<const IXmlNode*>(this)->heap_;
+    if (class_ != kNodeListClass)
+        return nullptr;
+    const auto* list = static_cast<const IXmlNodeList*>(this);
+    if (classBits_ == IXmlNodeList::kOwned)
+        return list->owner_->heap_;
+    return classBits_ == IXmlNodeList::kOrphaned ? list->orphanHeap_ : nullptr;
+}
+
+inline void IXmlBase::AddRef() const noexcept {
+    AddTreeRef();
+    if (TXmlHeapRefs* heap = HeapRefs())
+        ++heap->held;
+}
+
+inline void IXmlBase::Release() const noexcept {
+    // The heap's count goes first: a tree freed by this release reads it.
+    if (TXmlHeapRefs* heap = HeapRefs())
+        --heap->held;
+    ReleaseTreeRef();
+}
+/// @endcond
 
 /// An element: a name, attributes and children.
 class RUZ_API IXmlElement : public IXmlNode {
@@ -452,7 +507,7 @@ public:
 
 protected:
     /// @cond RUZ_INTERNAL
-    explicit IXmlElement(TXmlHeap& heap) noexcept : IXmlNode(kElementNode, heap) {}
+    explicit IXmlElement(TXmlHeapRefs& heap) noexcept : IXmlNode(kElementNode, heap) {}
     ~IXmlElement() = default;
     /// @endcond
 };
@@ -461,7 +516,7 @@ protected:
 class RUZ_API IXmlCharacterData : public IXmlNode {
 protected:
     /// @cond RUZ_INTERNAL
-    IXmlCharacterData(XmlNodeKind kind, TXmlHeap& heap) noexcept : IXmlNode(kind, heap) {}
+    IXmlCharacterData(XmlNodeKind kind, TXmlHeapRefs& heap) noexcept : IXmlNode(kind, heap) {}
     ~IXmlCharacterData() = default;
     /// @endcond
 };
@@ -470,7 +525,7 @@ protected:
 class RUZ_API IXmlText : public IXmlNode {
 protected:
     /// @cond RUZ_INTERNAL
-    explicit IXmlText(TXmlHeap& heap) noexcept : IXmlNode(kTextNode, heap) {}
+    explicit IXmlText(TXmlHeapRefs& heap) noexcept : IXmlNode(kTextNode, heap) {}
     ~IXmlText() = default;
     /// @endcond
 };
@@ -479,7 +534,7 @@ protected:
 class RUZ_API IXmlCDATASection : public IXmlCharacterData {
 protected:
     /// @cond RUZ_INTERNAL
-    explicit IXmlCDATASection(TXmlHeap& heap) noexcept
+    explicit IXmlCDATASection(TXmlHeapRefs& heap) noexcept
         : IXmlCharacterData(kCDATASectionNode, heap) {}
     ~IXmlCDATASection() = default;
     /// @endcond
@@ -489,7 +544,7 @@ protected:
 class RUZ_API IXmlComment : public IXmlCharacterData {
 protected:
     /// @cond RUZ_INTERNAL
-    explicit IXmlComment(TXmlHeap& heap) noexcept : IXmlCharacterData(kCommentNode, heap) {}
+    explicit IXmlComment(TXmlHeapRefs& heap) noexcept : IXmlCharacterData(kCommentNode, heap) {}
     ~IXmlComment() = default;
     /// @endcond
 };
@@ -498,7 +553,7 @@ protected:
 class RUZ_API IXmlProcessingInstruction : public IXmlNode {
 protected:
     /// @cond RUZ_INTERNAL
-    explicit IXmlProcessingInstruction(TXmlHeap& heap) noexcept
+    explicit IXmlProcessingInstruction(TXmlHeapRefs& heap) noexcept
         : IXmlNode(kInstructionNode, heap) {}
     ~IXmlProcessingInstruction() = default;
     /// @endcond
@@ -582,7 +637,7 @@ public:
 
 protected:
     /// @cond RUZ_INTERNAL
-    explicit IXmlDocument(TXmlHeap& heap) noexcept : IXmlNode(kDocumentNode, heap) {}
+    explicit IXmlDocument(TXmlHeapRefs& heap) noexcept : IXmlNode(kDocumentNode, heap) {}
     ~IXmlDocument() = default;
     /// @endcond
 };
