@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <mutex>
@@ -140,6 +141,10 @@ struct TXmlHeap::Chunk {
 
 namespace {
 constexpr std::size_t kChunkHeader = RoundUp(sizeof(void*) * 4, 16);
+// A gauged chunk holds at least this much, and is gauged only once the load
+// has read as much: before that the tree's growth says little.
+constexpr std::size_t kGaugeFloor = std::size_t{256} << 10;
+constexpr std::size_t kGaugeGrain = std::size_t{64} << 10;
 } // namespace
 static_assert(sizeof(TXmlHeap::Chunk) <= kChunkHeader);
 
@@ -192,8 +197,35 @@ void TXmlHeap::RetireCurrentChunk() noexcept {
         chunks_->carved = next_;
 }
 
+std::size_t TXmlHeap::GaugedChunkSize(std::size_t size) const noexcept {
+    const std::size_t left = gauge_->bytesLeft(gauge_->reader);
+    const std::size_t read = gauge_->inputBytes - std::min(left, gauge_->inputBytes);
+    const std::size_t grown = held_ - std::min(gaugeHeld_, held_);
+    if (read < kGaugeFloor || grown == 0)
+        return SIZE_MAX;
+    // The tree has grown in step with the input so far; an eighth more in
+    // case the rest of the input is denser.
+    const double need =
+        static_cast<double>(grown) / static_cast<double>(read) * static_cast<double>(left) * 1.125;
+    if (need >= static_cast<double>(kRegionSize))
+        return SIZE_MAX;
+    const std::size_t wanted =
+        std::max(static_cast<std::size_t>(need), kGaugeFloor) + size + kChunkHeader;
+    return RoundUp(wanted, kGaugeGrain);
+}
+
 void* TXmlHeap::Carve(std::size_t size) {
     std::size_t chunkSize = nextChunkSize_ ? nextChunkSize_ : kFirstChunk;
+    bool gauged = false;
+    if (gauge_ && chunkSize > 2 * kGaugeFloor) {
+        // Half a region or less, or the region a chunk smaller than it
+        // would not fill: a chunk sized to the rest of the load instead.
+        const std::size_t wanted = GaugedChunkSize(size);
+        if (wanted < chunkSize && (chunkSize < kRegionSize || wanted <= kRegionSize / 2)) {
+            chunkSize = wanted;
+            gauged = true;
+        }
+    }
     void* raw;
     if (chunkSize >= kRegionSize) {
         raw = Regions().Take();
@@ -203,7 +235,10 @@ void* TXmlHeap::Carve(std::size_t size) {
             throw std::bad_alloc();
     } else {
         raw = ::operator new(chunkSize);
-        nextChunkSize_ = chunkSize * 2;
+        // A gauged chunk leaves the doubling where it was: the next chunk
+        // is gauged anew, or grows as it would have.
+        if (!gauged)
+            nextChunkSize_ = chunkSize * 2;
     }
     RetireCurrentChunk();
     auto* chunk = static_cast<Chunk*>(raw);
@@ -272,9 +307,11 @@ void TXmlHeap::FreeLargeBlocks() noexcept {
 
 void TXmlHeap::DropWhole() noexcept {
     // No node of the table is left to use a name; the chunks and large
-    // blocks go as the last free would take them.
+    // blocks go as the last free would take them. A table that only its
+    // heap holds goes with it, uses and all.
     FreeLargeBlocks();
-    table_->ForgetNameUses();
+    if (TXmlObjects::RefCount(*table_) > 1)
+        table_->ForgetNameUses();
     Discard();
 }
 

@@ -118,6 +118,24 @@ TEST(XmlMemory, ReloadsOfGrowingShapesStayFlat) {
     EXPECT_LE(XmlHeapBytes() - before, 16 * kMiB);
 }
 
+TEST(XmlMemory, ALoadEndsNearTheEndOfItsLastChunk) {
+    // Trees of a few regions, ending anywhere in the last one: the chunks a
+    // load takes last are sized to the input still to come, so what is left
+    // unused is a fraction of the tree, not most of a region.
+    for (int count = 4000; count <= 28000; count += 3000) {
+        SCOPED_TRACE(count);
+        Ref<TXmlNameTable> table = TXmlNameTable::Create();
+        Ref<IXmlDocument> doc = NewXmlDocument(table);
+        std::string markup = "<r>";
+        for (int i = 0; i < count; ++i)
+            markup += "<e n='" + std::to_string(i) +
+                      "' s='a value longer than fourteen'>a text beyond fourteen bytes<v/></e>";
+        doc->ReadFromString(markup + "</r>");
+        const TXmlHeap& heap = table->HeapState();
+        EXPECT_LE(heap.UncarvedBytes(), 512 * 1024 + heap.HeldBytes() / 8);
+    }
+}
+
 TEST(XmlMemory, LittleIsKeptOnceNothingIsAlive) {
     const std::size_t limit = GetXmlMemoryCache();
     EXPECT_EQ(limit, 16 * kMiB);

@@ -56,6 +56,17 @@ namespace ruz {
 
 class TXmlNameTable;
 
+/// What a load tells the heap of its input, so that the chunks a load takes
+/// last are sized to what its tree still needs rather than to a whole
+/// region (a document of a few megabytes would otherwise end part-way into
+/// its last region, and keep the rest unused as long as it lives).
+struct TXmlLoadGauge {
+    /// Bytes of the input not read yet, asked for only when a chunk is made.
+    std::size_t (*bytesLeft)(const void* reader) noexcept;
+    const void* reader;
+    std::size_t inputBytes;
+};
+
 class TXmlHeap : public TXmlHeapRefs {
 public:
     TXmlHeap(const TXmlHeap&) = delete;
@@ -135,10 +146,19 @@ public:
     /// uses of the table's names go to nil with them.
     void DropWhole() noexcept;
 
+    /// The load under way, or null; returns the one it replaces (a load
+    /// may run inside another's event handler).
+    const TXmlLoadGauge* SetGauge(const TXmlLoadGauge* gauge) noexcept {
+        gaugeHeld_ = held_;
+        return std::exchange(gauge_, gauge);
+    }
+
     /// Blocks allocated and not yet freed.
     std::int64_t LiveBlocks() const noexcept { return live_; }
     /// Bytes of the chunks the heap holds, used or not.
     std::size_t HeldBytes() const noexcept { return held_; }
+    /// Bytes of the current chunk not carved yet.
+    std::size_t UncarvedBytes() const noexcept { return static_cast<std::size_t>(end_ - next_); }
 
     struct Chunk;
 
@@ -203,6 +223,10 @@ private:
     explicit TXmlHeap(TXmlNameTable& table) noexcept : table_(&table) {}
     ~TXmlHeap();
     void* Carve(std::size_t size);
+    /// The size of a chunk smaller than a region that, by the load's gauge,
+    /// holds what the load still needs and `size` more; 0 when a region is
+    /// what it needs.
+    std::size_t GaugedChunkSize(std::size_t size) const noexcept;
     /// Puts what is left of the current chunk on the free lists.
     void RetireCurrentChunk() noexcept;
     /// Gives back every chunk none of whose blocks is in use.
@@ -225,6 +249,8 @@ private:
     std::size_t held_ = 0;
     std::size_t freedSinceSweep_ = 0;
     LargeBlock* large_ = nullptr;
+    const TXmlLoadGauge* gauge_ = nullptr;
+    std::size_t gaugeHeld_ = 0; // held_ when the load began
     bool foreign_ = false;
     FreeBlock* free_[kClasses] = {};
 };

@@ -484,6 +484,16 @@ private:
 void ParseContent(TXmlSource& source, IXmlNode& owner, TXmlNameTable& names,
                   const TXmlParseOptions& options, TXmlElementEvent opened,
                   TXmlElementEvent closed) {
+    // The heap sizes the last chunks of the load by the input still to come.
+    const TXmlLoadGauge gauge{[](const void* reader) noexcept {
+                                  return static_cast<const TXmlSource*>(reader)->BytesLeft();
+                              },
+                              &source, source.InputBytes()};
+    struct GaugeScope {
+        TXmlHeap& heap;
+        const TXmlLoadGauge* outer;
+        ~GaugeScope() { heap.SetGauge(outer); }
+    } scope{HeapOf(owner), HeapOf(owner).SetGauge(&gauge)};
     if (options.strict)
         ContentParser<true>(source, names, options, opened, closed).Run(owner);
     else

@@ -110,6 +110,15 @@ public:
     std::int64_t Line() const noexcept;
     std::int64_t Column() const noexcept;
 
+    /// Input bytes not read yet; characters decoded ahead count as unread.
+    std::size_t BytesLeft() const noexcept {
+        const auto buffered = static_cast<std::size_t>(limit_ - next_);
+        return direct_ ? buffered : buffered + static_cast<std::size_t>(inputEnd_ - input_);
+    }
+    std::size_t InputBytes() const noexcept {
+        return static_cast<std::size_t>(inputEnd_ - original_);
+    }
+
     /// Makes the next character current; false (and Cur 0) at the end.
     bool NextChar() {
         if (next_ == limit_)
