@@ -150,7 +150,7 @@ static_assert(sizeof(TXmlHeap::Chunk) <= kChunkHeader);
 
 TXmlHeap::~TXmlHeap() {
     FreeLargeBlocks();
-    ReleaseChunks();
+    ReleaseChunks(false);
 }
 
 void* TXmlHeap::AllocateSlowly(std::size_t size) {
@@ -431,7 +431,8 @@ void TXmlHeap::ReleaseChunk(Chunk* chunk) noexcept {
 }
 
 void TXmlHeap::Discard() noexcept {
-    ReleaseChunks();
+    // A table only its heap holds goes next, with the free lists in it.
+    ReleaseChunks(TXmlObjects::RefCount(*table_) > 1);
     live_ = 0;
     freedSinceSweep_ = 0;
     foreign_ = false;
@@ -441,14 +442,15 @@ void TXmlHeap::Discard() noexcept {
     TXmlObjects::Drop(table);
 }
 
-void TXmlHeap::ReleaseChunks() noexcept {
+void TXmlHeap::ReleaseChunks(bool clearLists) noexcept {
     while (Chunk* chunk = chunks_) {
         chunks_ = chunk->next;
         ReleaseChunk(chunk);
     }
     next_ = end_ = nullptr;
     nextChunkSize_ = 0;
-    std::fill(std::begin(free_), std::end(free_), nullptr);
+    if (clearLists)
+        std::memset(free_, 0, sizeof free_);
 }
 
 void THeapChars::Assign(TXmlHeap& heap, std::string_view text) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 namespace ruz {
 namespace {
@@ -97,7 +98,8 @@ TXmlNameTable::TXmlNameTable(std::uint32_t bucketCount)
     // The fixed names are records of the table itself, their texts the
     // literals: a new table allocates and hashes nothing for them.
     const TFixedImage& image = FixedImage();
-    std::fill(std::begin(inlineSlots_), std::end(inlineSlots_), TextSlot{nullptr, 0, 0});
+    static_assert(std::is_trivially_copyable_v<TextSlot>);
+    std::memset(inlineSlots_, 0, sizeof inlineSlots_); // null entries, as TextSlot{}
     for (std::size_t i = 0; i < 6; ++i) {
         const std::string_view name = kFixedNames[i];
         fixedRecords_[i] = {

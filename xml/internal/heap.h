@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <string_view>
 #include <utility>
@@ -220,7 +221,9 @@ private:
 
     // Only a table makes its heap, in itself (see TXmlNameTable::Heap).
     friend class TXmlNameTable;
-    explicit TXmlHeap(TXmlNameTable& table) noexcept : table_(&table) {}
+    explicit TXmlHeap(TXmlNameTable& table) noexcept : table_(&table) {
+        std::memset(free_, 0, sizeof free_); // a table is made per document: one wide store
+    }
     ~TXmlHeap();
     void* Carve(std::size_t size);
     /// The size of a chunk smaller than a region that, by the load's gauge,
@@ -232,7 +235,9 @@ private:
     /// Gives back every chunk none of whose blocks is in use.
     void Sweep() noexcept;
     void ReleaseChunk(Chunk* chunk) noexcept;
-    void ReleaseChunks() noexcept;
+    /// Gives back every chunk; `clearLists` empties the free lists too (a
+    /// heap that goes with its table need not).
+    void ReleaseChunks(bool clearLists = true) noexcept;
     void* AllocateLarge(std::size_t rounded);
     void FreeLarge(void* block) noexcept;
     void FreeLargeBlocks() noexcept;
@@ -252,7 +257,7 @@ private:
     const TXmlLoadGauge* gauge_ = nullptr;
     std::size_t gaugeHeld_ = 0; // held_ when the load began
     bool foreign_ = false;
-    FreeBlock* free_[kClasses] = {};
+    FreeBlock* free_[kClasses];
 };
 
 /// Characters kept in a heap whose owner knows it (a node and its Heap()):
