@@ -131,15 +131,22 @@ public:
         const std::int32_t count = reader_.ReadCount(kMinAttributeBytes);
         if (count > 0)
             AttributesOf(node).Reserve(HeapOf(node), count);
+        TXmlAttrStore store = AttributesOf(node);
         for (std::int32_t i = 0; i < count; ++i) {
             const XmlNameId id = ReadName();
             // A long text goes to the node's heap, as the text parser puts it.
             rt::Variant value;
             std::string_view text;
-            if (reader_.ReadValueOrText(value, text))
-                SetAttribute(node, id, TXmlAttrValue::OfText(HeapOf(node), text));
+            TXmlAttrValue attribute = reader_.ReadValueOrText(value, text)
+                                          ? TXmlAttrValue::OfText(HeapOf(node), text)
+                                          : TXmlAttrValue(std::move(value));
+            // The room for every entry is reserved: a name not yet among
+            // them (nearly always) is appended without a search; a repeated
+            // one replaces the first's value, as it always has.
+            if (IsNewAmongFew(store, id))
+                store.AppendNew(id, std::move(attribute));
             else
-                SetAttribute(node, id, std::move(value));
+                store.Set(HeapOf(node), id, std::move(attribute));
         }
     }
 
@@ -200,6 +207,18 @@ private:
         if (next >= 0 && !IsNodeKind(next))
             RaiseUnknownKind();
         RaiseReadError();
+    }
+
+    // Whether `id` is certainly not in the store, judged by a look at each
+    // entry while there are few; a store with an index is left to its
+    // search.
+    static bool IsNewAmongFew(const TXmlAttrStore& store, XmlNameId id) noexcept {
+        if (store.Count() >= TXmlAttrStore::kIndexFrom)
+            return false;
+        for (const TXmlAttrData& entry : store.Items())
+            if (entry.id == id)
+                return false;
+        return true;
     }
 
     // A value made where it goes: an 8-bit string straight from the image.
