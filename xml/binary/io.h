@@ -11,6 +11,7 @@
 
 #include "ruzAzuruz/stream.h"
 #include "ruzAzuruz/variant.h"
+#include "xml/binary/utf8_scan.h"
 
 #include <array>
 #include <cstddef>
@@ -72,7 +73,28 @@ public:
     void ReadValue(rt::Variant& value);
     /// As ReadValue, except that an 8-bit string is not made into a Variant:
     /// true, with `text` valid until the next read.
-    bool ReadValueOrText(rt::Variant& value, std::string_view& text);
+    bool ReadValueOrText(rt::Variant& value, std::string_view& text) {
+        // The values of nearly every node, in line: an ASCII string shorter
+        // than 128 bytes (its kind code 81 00, its length one byte) whose
+        // blocks lie in the window, and the empty value of an element with
+        // children. Everything else takes the full way.
+        const std::size_t buffered = Buffered();
+        if (buffered >= 3 + 16 && next_[0] == 0x81 && next_[1] == 0x00 && next_[2] < 0x80) {
+            const std::size_t count = next_[2];
+            const std::uint8_t* const bytes = next_ + 3;
+            if (((count + 15) & ~std::size_t{15}) <= buffered - 3 &&
+                IsAsciiInBlocks(bytes, count)) {
+                text = {reinterpret_cast<const char*>(bytes), count};
+                next_ = bytes + count;
+                return true;
+            }
+        } else if (buffered != 0 && next_[0] == 0x00) {
+            ++next_;
+            value.Clear();
+            return false;
+        }
+        return ReadValueOrTextFully(value, text);
+    }
 
     std::uint8_t ReadByte() {
         if (next_ != end_)
@@ -142,6 +164,7 @@ private:
     /// a buffer the reader keeps.
     std::string_view ReadUtf8View();
     void ReadScalarOrOther(std::int32_t code, rt::Variant& value);
+    bool ReadValueOrTextFully(rt::Variant& value, std::string_view& text);
 
     std::int32_t options_ = 0;
     std::string scratch_;     // bytes that straddle the window

@@ -2,8 +2,6 @@
 // the packed integers, strings and typed values built on them.
 #include "xml/binary/io.h"
 
-#include "xml/binary/utf8_scan.h"
-
 #include "runtime/codepage.h"
 #include "runtime/format.h"
 #include "ruzAzuruz/exception.h"
@@ -261,7 +259,7 @@ void TBinXmlReader::ReadValue(rt::Variant& value) {
         value = rt::Variant::String(text);
 }
 
-bool TBinXmlReader::ReadValueOrText(rt::Variant& value, std::string_view& text) {
+bool TBinXmlReader::ReadValueOrTextFully(rt::Variant& value, std::string_view& text) {
     const std::int32_t code = ReadPackedInt();
     if (code == static_cast<std::int32_t>(rt::VariantKind::String)) {
         text = ReadUtf8View();

@@ -54,6 +54,37 @@ inline TUtf8Form ClassifyUtf8Slowly(std::string_view bytes) noexcept {
 
 } // namespace utf8_scan_detail
 
+/// Whether the `size` bytes at `p` are all ASCII, for a string whose
+/// sixteen-byte blocks may all be read (see ClassifyUtf8); small enough to
+/// go in line where a reader takes its usual string.
+inline bool IsAsciiInBlocks(const unsigned char* p, std::size_t size) noexcept {
+    for (;; p += 16, size -= 16) {
+#if defined(__SSE2__)
+        const auto high = static_cast<std::uint32_t>(
+            _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+        if (size <= 16)
+            return (high & ((std::uint32_t{1} << size) - 1)) == 0;
+        if (high != 0)
+            return false;
+#else
+        const std::uint64_t low = LoadWord(p) & 0x8080808080808080u;
+        const std::uint64_t upper = LoadWord(p + 8) & 0x8080808080808080u;
+        if (size <= 16) {
+            // Bit 7 of byte i marks it; bytes from `size` on do not count.
+            const std::uint64_t lowKept =
+                size >= 8 ? low : low & ((std::uint64_t{1} << (8 * size)) - 1);
+            const std::uint64_t upperKept =
+                size <= 8    ? 0
+                : size == 16 ? upper
+                             : upper & ((std::uint64_t{1} << (8 * (size - 8))) - 1);
+            return (lowKept | upperKept) == 0;
+        }
+        if ((low | upper) != 0)
+            return false;
+#endif
+    }
+}
+
 /// The form of the `size` bytes at `p`, exactly as a sequence-by-sequence
 /// check (rt::FindIllFormedUtf8) gives it. The bytes from `p` up to
 /// `readable` may all be read: when they reach to the end of the string's
