@@ -205,8 +205,12 @@ std::string_view TBinXmlReader::ReadUtf8View() {
     const bool inWindow = static_cast<std::size_t>(count) <= Buffered();
     const std::string_view bytes = ReadView(static_cast<std::size_t>(count), scratch_);
     const auto* const first = reinterpret_cast<const unsigned char*>(bytes.data());
+    return TextOfUtf8(bytes, inWindow ? end_ : first + bytes.size());
+}
+
+std::string_view TBinXmlReader::TextOfUtf8(std::string_view bytes, const std::uint8_t* readable) {
     const TUtf8Form form =
-        ClassifyUtf8(first, bytes.size(), inWindow ? end_ : first + bytes.size());
+        ClassifyUtf8(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), readable);
     if (form == TUtf8Form::Ascii)
         return bytes;
     if (rt::ProcessCodePageIsUtf8()) {
