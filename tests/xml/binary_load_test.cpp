@@ -2,6 +2,7 @@
 #include "tests/xml/binary_test_helpers.h"
 
 #include "support/test_support.h"
+#include "xml/internal/name_table.h"
 
 namespace {
 
@@ -65,6 +66,64 @@ TEST(BinaryLoad, TheSignatureAloneIsParsedAsText) {
 
     rt::TMemoryStream stream(signature);
     EXPECT_THROW_MSG(NewXmlDocument()->ReadFromStream(stream), rt::Exception, textError);
+}
+
+TEST(BinaryLoad, ARepeatedAttributeNameReplacesTheFirstValueInItsPlace) {
+    // Images are written with each name once, but a load takes any image:
+    // a name given again replaces the value of its first entry, below and
+    // beyond the size from which a node's attributes are indexed (12).
+    const std::string letters = "abcdefghijklmnopq";
+    const struct {
+        const char* names; // one letter per attribute, in image order
+        const char* kept;  // the names in the node's order
+    } cases[] = {
+        {"ab", "ab"},
+        {"aa", "a"},
+        {"aba", "ab"},
+        {"abcb", "abc"},
+        {"abcdefghijkl", "abcdefghijkl"},
+        {"abcdefghijkla", "abcdefghijkl"},
+        {"abcdefghijklm", "abcdefghijklm"},
+        {"abcdefghijklma", "abcdefghijklm"},
+        {"abcdefghijklmm", "abcdefghijklm"},
+        {"abcdefghijklmnopq", "abcdefghijklmnopq"},
+        {"abcdefghijklmnopqqa", "abcdefghijklmnopq"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.names);
+        // The names' section, then the document (no attributes, one child)
+        // and its element "a", every attribute's value its place in the
+        // image as text.
+        const auto packed = [](std::uint32_t value) {
+            return ruz::test::Written(
+                [&](TBinXmlWriter& w) { w.WritePackedInt(static_cast<std::int32_t>(value)); });
+        };
+        std::string image = ruz::test::Header() + packed(letters.size());
+        for (char letter : letters)
+            image += std::string("\x01") + letter;
+        image += packed(0) + packed(1) + "\x01" + packed(NameHash("a")) + packed(0);
+        const std::string names = c.names;
+        image += packed(static_cast<std::uint32_t>(names.size()));
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            image += packed(NameHash(names.substr(i, 1)));
+            const std::string value = std::to_string(i);
+            image += ruz::test::Written([&](TBinXmlWriter& w) { w.WriteStringValue(value); });
+        }
+        image += packed(0);
+
+        Ref<IXmlDocument> doc = NewXmlDocument();
+        doc->ReadBinaryFromString(image);
+        Ref<IXmlElement> element = doc->DocumentElement();
+        std::string kept;
+        for (std::int32_t i = 0; i < element->AttributeCount(); ++i) {
+            const XmlAttribute attribute = element->AttributeAt(i);
+            kept += attribute.name;
+            // The value of the name's last place in the image.
+            EXPECT_EQ(attribute.value.StringView(), std::to_string(names.rfind(attribute.name)));
+            EXPECT_EQ(element->ReadStringAttr(attribute.name, ""), attribute.value.StringView());
+        }
+        EXPECT_EQ(kept, c.kept);
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include "ruzAzuruz/stream.h"
 #include "ruzAzuruz/variant.h"
+#include "xml/binary/utf8_scan.h"
 
 #include <array>
 #include <cstddef>
@@ -72,7 +73,29 @@ public:
     void ReadValue(rt::Variant& value);
     /// As ReadValue, except that an 8-bit string is not made into a Variant:
     /// true, with `text` valid until the next read.
-    bool ReadValueOrText(rt::Variant& value, std::string_view& text);
+    bool ReadValueOrText(rt::Variant& value, std::string_view& text) {
+        // The values of nearly every node, in line: a string shorter than
+        // 128 bytes (its kind code 81 00, its length one byte) whose blocks
+        // lie in the window, handed out at once when it is ASCII, and the
+        // empty value of an element with children. Everything else takes
+        // the full way.
+        const std::size_t buffered = Buffered();
+        if (buffered >= 3 + 16 && next_[0] == 0x81 && next_[1] == 0x00 && next_[2] < 0x80) {
+            const std::size_t count = next_[2];
+            const std::uint8_t* const bytes = next_ + 3;
+            if (((count + 15) & ~std::size_t{15}) <= buffered - 3) {
+                next_ = bytes + count;
+                const std::string_view read(reinterpret_cast<const char*>(bytes), count);
+                text = IsAsciiInBlocks(bytes, count) ? read : TextOfUtf8(read, end_);
+                return true;
+            }
+        } else if (buffered != 0 && next_[0] == 0x00) {
+            ++next_;
+            value.Clear();
+            return false;
+        }
+        return ReadValueOrTextFully(value, text);
+    }
 
     std::uint8_t ReadByte() {
         if (next_ != end_)
@@ -141,7 +164,11 @@ private:
     /// is copied only once, into its final place; other text is decoded into
     /// a buffer the reader keeps.
     std::string_view ReadUtf8View();
+    /// The process-code-page text of UTF-8 `bytes`, valid until the next
+    /// read; the bytes up to `readable` may be read (see ClassifyUtf8).
+    std::string_view TextOfUtf8(std::string_view bytes, const std::uint8_t* readable);
     void ReadScalarOrOther(std::int32_t code, rt::Variant& value);
+    bool ReadValueOrTextFully(rt::Variant& value, std::string_view& text);
 
     std::int32_t options_ = 0;
     std::string scratch_;     // bytes that straddle the window

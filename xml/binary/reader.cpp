@@ -144,19 +144,6 @@ std::ptrdiff_t Utf8ToAnsi(std::string_view bytes, char* out,
     return static_cast<std::ptrdiff_t>(n);
 }
 
-// How many bytes `bytes` starts with that are ASCII.
-std::size_t LeadingAscii(std::string_view bytes) noexcept {
-    const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
-    const unsigned char* const end = begin + bytes.size();
-    const unsigned char* p = begin;
-    for (; end - p >= 8; p += 8)
-        if (const std::uint64_t high = LoadWord(p) & 0x8080808080808080u; high != 0)
-            return static_cast<std::size_t>(p - begin) + FirstMarkedByte(high);
-    while (p != end && *p < 0x80)
-        ++p;
-    return static_cast<std::size_t>(p - begin);
-}
-
 // Payload bytes of the fixed-size kinds; 0 for the others.
 std::size_t ScalarPayloadSize(std::int32_t code) noexcept {
     switch (static_cast<rt::VariantKind>(code)) {
@@ -213,22 +200,34 @@ std::string_view TBinXmlReader::ReadViewSlowly(std::size_t count, std::string& s
 
 std::string_view TBinXmlReader::ReadUtf8View() {
     const std::int32_t count = ReadCount(1);
+    // A string in the window may be looked at a block at a time up to the
+    // window's end; one read into the scratch buffer only up to its own.
+    const bool inWindow = static_cast<std::size_t>(count) <= Buffered();
     const std::string_view bytes = ReadView(static_cast<std::size_t>(count), scratch_);
-    const std::size_t ascii = LeadingAscii(bytes);
-    if (ascii == bytes.size())
+    const auto* const first = reinterpret_cast<const unsigned char*>(bytes.data());
+    return TextOfUtf8(bytes, inWindow ? end_ : first + bytes.size());
+}
+
+std::string_view TBinXmlReader::TextOfUtf8(std::string_view bytes, const std::uint8_t* readable) {
+    const TUtf8Form form =
+        ClassifyUtf8(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), readable);
+    if (form == TUtf8Form::Ascii)
         return bytes;
-    if (decoded_.size() < bytes.size())
-        decoded_.resize(bytes.size());
     if (rt::ProcessCodePageIsUtf8()) {
         // Well-formed UTF-8 is the process's text as it stands.
-        if (ascii + rt::FindIllFormedUtf8(bytes.substr(ascii)) == bytes.size())
+        if (form == TUtf8Form::WellFormed)
             return bytes;
+        if (decoded_.size() < bytes.size())
+            decoded_.resize(bytes.size());
         const std::ptrdiff_t n = Utf8ToUtf8(bytes, decoded_.data());
         return {decoded_.data(), n < 0 ? 0 : static_cast<std::size_t>(n)};
     }
+    if (decoded_.size() < bytes.size())
+        decoded_.resize(bytes.size());
     if (!ansi_)
         ansi_ = &rt::AnsiOfUnits();
     // The ASCII start is itself; decoding begins at the first other byte.
+    const std::size_t ascii = utf8_scan_detail::LeadingAscii(bytes);
     std::memcpy(decoded_.data(), bytes.data(), ascii);
     const std::ptrdiff_t n = Utf8ToAnsi(bytes.substr(ascii), decoded_.data() + ascii, *ansi_);
     // Ill-formed UTF-8 reads as the empty string.
@@ -264,7 +263,7 @@ void TBinXmlReader::ReadValue(rt::Variant& value) {
         value = rt::Variant::String(text);
 }
 
-bool TBinXmlReader::ReadValueOrText(rt::Variant& value, std::string_view& text) {
+bool TBinXmlReader::ReadValueOrTextFully(rt::Variant& value, std::string_view& text) {
     const std::int32_t code = ReadPackedInt();
     if (code == static_cast<std::int32_t>(rt::VariantKind::String)) {
         text = ReadUtf8View();

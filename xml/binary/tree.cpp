@@ -124,34 +124,52 @@ public:
     TTreeReader(TBinXmlReader& reader, TXmlNameTable& table) noexcept
         : reader_(reader), table_(table) {}
 
-    void ReadAttributes(IXmlNode& node) {
-        AttributesOf(node).RemoveAll();
+    /// Replaces the node's attributes by those read; a node just made has
+    /// none to remove.
+    void ReadAttributes(IXmlNode& node, bool made = false) {
+        if (!made)
+            AttributesOf(node).RemoveAll();
         // ReadCount has bounded the count by the bytes left: reserving it
         // cannot ask for more than the image could fill.
         const std::int32_t count = reader_.ReadCount(kMinAttributeBytes);
         if (count > 0)
             AttributesOf(node).Reserve(HeapOf(node), count);
+        TXmlAttrStore store = AttributesOf(node);
+        // The room for every entry is reserved and the store starts empty: a
+        // name not among the few appended before it (nearly always) is
+        // appended without the store's search; a repeated one replaces the
+        // first's value, as it always has, and so does every name once the
+        // store is large enough to keep an index.
+        std::array<XmlNameId, TXmlAttrStore::kIndexFrom> appended;
+        std::size_t few = 0;
         for (std::int32_t i = 0; i < count; ++i) {
             const XmlNameId id = ReadName();
             // A long text goes to the node's heap, as the text parser puts it.
             rt::Variant value;
             std::string_view text;
-            if (reader_.ReadValueOrText(value, text))
-                SetAttribute(node, id, TXmlAttrValue::OfText(HeapOf(node), text));
-            else
-                SetAttribute(node, id, std::move(value));
+            TXmlAttrValue attribute = reader_.ReadValueOrText(value, text)
+                                          ? TXmlAttrValue::OfText(HeapOf(node), text)
+                                          : TXmlAttrValue(std::move(value));
+            if (few < appended.size() &&
+                std::find(appended.begin(), appended.begin() + few, id) == appended.begin() + few) {
+                appended[few++] = id;
+                store.AppendNew(id, std::move(attribute));
+            } else {
+                store.Set(HeapOf(node), id, std::move(attribute));
+            }
         }
     }
 
-    /// The child count now; the children themselves come from Run.
-    void ReadChildren(IXmlNode& node) {
+    /// The child count now; the children themselves come from Run. A node
+    /// just made has an empty child list.
+    void ReadChildren(IXmlNode& node, bool made = false) {
         // Open checks the count against the bytes left.
         const std::int32_t count = reader_.ReadPackedInt();
         if (count != 0)
-            Open(ObtainChildren(node), count);
+            Open(ObtainChildren(node), count, made);
     }
 
-    void Open(TXmlNodeList& list, std::int32_t count) {
+    void Open(TXmlNodeList& list, std::int32_t count, bool empty = false) {
         // Every node that an open list still expects is yet to be read, so
         // together they must fit in the bytes left. Checking the sum, not
         // just this count, bounds what the reserved lists can take to the
@@ -160,7 +178,8 @@ public:
             RaiseReadError();
         if ((pending_ + static_cast<std::uint64_t>(count)) * kMinNodeBytes > reader_.BytesLeft())
             RaiseTooMany();
-        list.ClearItems();
+        if (!empty)
+            list.ClearItems();
         list.Reserve(count);
         if (count == 0)
             return;
@@ -249,8 +268,8 @@ private:
             // children keeps.
             if (rt::Variant value = ReadValue(); !value.IsEmpty())
                 AsElement(element).SetStoredValue(std::move(value));
-            ReadAttributes(element);
-            ReadChildren(element);
+            ReadAttributes(element, true);
+            ReadChildren(element, true);
             return;
         }
         case kTextNode: {
@@ -281,8 +300,8 @@ private:
             const XmlNameId target = ReadName();
             IXmlNode& instruction = Append(
                 list, TXmlProcessingInstruction::Create(&table_, target, reader_.ReadDocView()));
-            ReadAttributes(instruction);
-            ReadChildren(instruction);
+            ReadAttributes(instruction, true);
+            ReadChildren(instruction, true);
             return;
         }
         default:
