@@ -447,6 +447,13 @@ void WriteBody(const IXmlNode& node, TBinXmlWriter& writer) {
 }
 
 void ReadBody(IXmlNode& node, TBinXmlReader& reader) {
+    // The heap sizes the last chunks of the load by the image still to come.
+    const TXmlLoadGauge gauge{[](const void* image) noexcept {
+                                  return static_cast<std::size_t>(
+                                      static_cast<const TBinXmlReader*>(image)->BytesLeft());
+                              },
+                              &reader, static_cast<std::size_t>(reader.BytesLeft())};
+    const TXmlGaugeScope gauged(HeapOf(node), gauge);
     TableOf(node).IndexHashes();
     TTreeReader tree(reader, TableOf(node));
     tree.ReadAttributes(node);

@@ -260,6 +260,20 @@ private:
     FreeBlock* free_[kClasses];
 };
 
+/// A load's gauge set on a heap for as long as the load runs.
+class TXmlGaugeScope {
+public:
+    TXmlGaugeScope(TXmlHeap& heap, const TXmlLoadGauge& gauge) noexcept
+        : heap_(heap), outer_(heap.SetGauge(&gauge)) {}
+    ~TXmlGaugeScope() { heap_.SetGauge(outer_); }
+    TXmlGaugeScope(const TXmlGaugeScope&) = delete;
+    TXmlGaugeScope& operator=(const TXmlGaugeScope&) = delete;
+
+private:
+    TXmlHeap& heap_;
+    const TXmlLoadGauge* outer_;
+};
+
 /// Characters kept in a heap whose owner knows it (a node and its Heap()):
 /// a view with a block of its own, none while empty.
 class THeapChars {

@@ -489,11 +489,7 @@ void ParseContent(TXmlSource& source, IXmlNode& owner, TXmlNameTable& names,
                                   return static_cast<const TXmlSource*>(reader)->BytesLeft();
                               },
                               &source, source.InputBytes()};
-    struct GaugeScope {
-        TXmlHeap& heap;
-        const TXmlLoadGauge* outer;
-        ~GaugeScope() { heap.SetGauge(outer); }
-    } scope{HeapOf(owner), HeapOf(owner).SetGauge(&gauge)};
+    const TXmlGaugeScope gauged(HeapOf(owner), gauge);
     if (options.strict)
         ContentParser<true>(source, names, options, opened, closed).Run(owner);
     else
