@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 
 namespace ruz {
 
@@ -56,7 +57,7 @@ struct TXmlObjects {
     template <class T>
     static Ref<T> FirstRef(T* made) noexcept {
         made->refs_.store(1, std::memory_order_relaxed);
-        if (TXmlHeapRefs* heap = made->HeapRefs())
+        if (TXmlHeapRefs* heap = HeapRefsOf(*made))
             ++heap->held;
         return Ref<T>::Adopt(made);
     }
@@ -64,9 +65,20 @@ struct TXmlObjects {
     template <class T>
     static T* IntoTree(Ref<T>&& ref) noexcept {
         T* object = ref.Detach();
-        if (TXmlHeapRefs* heap = object->HeapRefs())
+        if (TXmlHeapRefs* heap = HeapRefsOf(*object))
             --heap->held;
         return object;
+    }
+
+private:
+    // A node's heap without asking its class (a parser makes one per node);
+    // a list's as its class tells (a selection has none).
+    template <class T>
+    static TXmlHeapRefs* HeapRefsOf(const T& object) noexcept {
+        if constexpr (std::is_base_of_v<IXmlNode, T>)
+            return static_cast<const IXmlNode&>(object).heap_;
+        else
+            return object.HeapRefs();
     }
 };
 

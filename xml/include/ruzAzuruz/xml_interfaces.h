@@ -459,6 +459,7 @@ private:
     // What every node has. The library reaches it through its own accessor;
     // clients only through the operations above.
     friend struct TXmlNodeState;
+    friend struct TXmlObjects;
     friend class IXmlBase;
 
     IXmlNode* parent_ = nullptr; // not a reference: a child never keeps its parent
