@@ -115,6 +115,15 @@ void TXmlNodeList::Grow() {
     MoveToArray(NextCapacity(capacity_));
 }
 
+void TXmlNodeList::ShrinkSlowly() noexcept {
+    // The array freed goes to the heap's list of its size, where the next
+    // list to grow that far takes it.
+    try {
+        MoveToArray(count_);
+    } catch (...) {
+    }
+}
+
 void TXmlNodeList::Leave(IXmlNode* node, bool stillListed) const noexcept {
     // A node listed twice, or moved on from a list its parent has left, may
     // have another parent by now; only a link to this owner is ours to clear.

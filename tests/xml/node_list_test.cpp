@@ -50,6 +50,30 @@ TEST(NodeList, ALoadedSingleChildGrowsIntoAnArray) {
                                                           "c7", "c8", "c9"}));
 }
 
+// A load keeps no room for children an element did not get: once its end
+// tag is read, an array with four or more unused slots is made exact, and
+// the children stay in order and growable.
+TEST(NodeList, ALoadedElementKeepsNoUnusedSlots) {
+    // A loaded list grows 1, 5, 9, 25, 41, ... (see above).
+    const std::pair<int, std::int32_t> cases[] = {{2, 5},   {3, 5},   {6, 9},   {9, 9},
+                                                  {13, 13}, {27, 27}, {29, 29}, {100, 100}};
+    for (const auto& [children, capacity] : cases) {
+        SCOPED_TRACE(children);
+        std::string markup = "<r>";
+        for (int i = 0; i < children; ++i)
+            markup += "<c" + std::to_string(i) + "/>";
+        Ref<IXmlDocument> doc = NewXmlDocument();
+        doc->ReadFromString(markup + "</r>");
+        Ref<IXmlElement> root = doc->DocumentElement();
+        const TXmlNodeList& list = *ChildrenOf(Object(root));
+        EXPECT_EQ(list.Capacity(), capacity);
+        ASSERT_EQ(list.ItemCount(), children);
+        EXPECT_EQ(list.Item(children - 1)->NameText(), "c" + std::to_string(children - 1));
+        root->AddElement("more");
+        EXPECT_EQ(ChildNames(root).back(), "more");
+    }
+}
+
 TEST(NodeList, ItemAtOutOfRangeFailsAndSwapOutOfRangeDoesNothing) {
     Ref<IXmlDocument> doc = NewXmlDocument();
     Ref<IXmlElement> root = doc->AddElement("r");

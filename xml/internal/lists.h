@@ -48,6 +48,13 @@ public:
     IXmlNode* Owner() const noexcept { return classBits_ == kOwned ? owner_ : nullptr; }
     bool IsChildList() const noexcept { return classBits_ != kSelection; }
 
+    /// Gives back the slots a finished list leaves unused when they are
+    /// worth a move (a load ends each element's children this way); the
+    /// items stay. Without memory for the move it stays as it is.
+    void ShrinkToFit() noexcept {
+        if (capacity_ - count_ >= kShrinkFrom && count_ > 1)
+            ShrinkSlowly();
+    }
     /// Releases every item in order (a child loses its parent link first);
     /// the capacity stays.
     void ClearItems() noexcept;
@@ -96,6 +103,9 @@ private:
             Grow();
     }
     void Grow();
+    void ShrinkSlowly() noexcept;
+    // Fewer unused slots than this are not worth a new array.
+    static constexpr std::int32_t kShrinkFrom = 4;
     /// The items move to a new array of `capacity` (more than 1) slots.
     void MoveToArray(std::int32_t capacity);
     IXmlNode** AllocateItems(std::int32_t capacity) const;

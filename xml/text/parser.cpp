@@ -214,6 +214,9 @@ private:
             source_.ExpectText(NameView(open.name));
         SkipBlanks();
         source_.ExpectChar('>');
+        // The children are complete: no slack is kept for more.
+        if (TXmlNodeList* children = ChildrenOf(*open.element))
+            children->ShrinkToFit();
         closed_(*open.list, *open.element);
     }
 
