@@ -5,10 +5,11 @@
 // 8-bit text in the process code page. Names given as text are interned in
 // the node's name table first, so looking a name up also adds it.
 //
-// Threads: "one thread at a time" covers dropping references too. Dropping
-// the last reference to any node, list or document of a name table counts as
-// using that table: the memory freed goes back to the table's shared memory,
-// so two threads releasing nodes of one table at once corrupt it. Separate
+// Threads: "one thread at a time" covers taking and dropping references too.
+// Copying or dropping a Ref to any node, list or document of a name table
+// counts as using that table: the table's memory counts the references held
+// into it, and the memory freed goes back to it, so two threads taking or
+// releasing references to nodes of one table at once corrupt it. Separate
 // name tables may be used on separate threads freely: documents made each
 // with a table of their own (NewXmlDocument without a table, the default, and
 // OpenXmlDocumentFile) can each live on a thread of their own, all at once.
