@@ -12,8 +12,11 @@ namespace rt::os {
 inline constexpr std::size_t kLargePageSize = std::size_t{2} << 20;
 
 /// `size` bytes (a multiple of kLargePageSize), uninitialised; null when
-/// there is no memory to give.
-void* AllocateRegion(std::size_t size) noexcept;
+/// there is no memory to give. `largePages`: in large pages where the
+/// platform has them, for a region that will be used again and again (its
+/// first use may wait while the system makes room for them); otherwise in
+/// ordinary pages, which a one-off use gets at once.
+void* AllocateRegion(std::size_t size, bool largePages) noexcept;
 /// Gives back a region AllocateRegion returned, with the same size.
 void FreeRegion(void* region, std::size_t size) noexcept;
 /// Tells the system that the contents of a region are no longer needed

@@ -229,8 +229,11 @@ void* TXmlHeap::Carve(std::size_t size) {
     void* raw;
     if (chunkSize >= kRegionSize) {
         raw = Regions().Take();
+        // Regions within what the cache keeps for the next load get large
+        // pages, paid for once and used again; those beyond, which every
+        // load of a tree that large takes afresh, ordinary ones.
         if (!raw)
-            raw = rt::os::AllocateRegion(chunkSize);
+            raw = rt::os::AllocateRegion(chunkSize, held_ + chunkSize <= Regions().LimitBytes());
         if (!raw)
             throw std::bad_alloc();
     } else {

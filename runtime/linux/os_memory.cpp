@@ -6,13 +6,18 @@
 
 namespace rt::os {
 
-void* AllocateRegion(std::size_t size) noexcept {
+void* AllocateRegion(std::size_t size, bool largePages) noexcept {
     // From the C heap rather than a mapping of its own: freed regions are
     // then kept and reused by the C library like any block, and memory
     // accounting that watches the C heap sees them.
     void* region = std::aligned_alloc(kLargePageSize, size);
     if (!region)
         return nullptr;
+    // Where the system makes room for huge pages when they are first
+    // touched, a fresh process that loads a large document once would wait
+    // for it region by region: such regions keep ordinary pages.
+    if (!largePages)
+        return region;
     // Advice only: where huge pages are off, the region is ordinary memory.
     ::madvise(region, size, MADV_HUGEPAGE);
     // A region the C heap had already used holds small pages, which stay

@@ -6,7 +6,8 @@ namespace rt::os {
 
 // Large pages on this platform need a privilege few accounts hold; aligned
 // blocks of the C heap serve instead.
-void* AllocateRegion(std::size_t size) noexcept {
+void* AllocateRegion(std::size_t size, bool largePages) noexcept {
+    static_cast<void>(largePages);
     return ::_aligned_malloc(size, kLargePageSize);
 }
 
