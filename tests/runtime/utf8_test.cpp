@@ -1,8 +1,11 @@
 #include "runtime/utf8.h"
 
+#include "runtime/codepage.h"
 #include "support/test_support.h"
 
+#include <random>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -73,6 +76,97 @@ TEST(Utf8, DecodesAtAPositionAndAppendsAsUtf16) {
         at += c.length;
     }
     EXPECT_EQ(wide, u"a\u00E9\U0001F600");
+}
+
+// The whole-text check, sequence by sequence: what FindIllFormedUtf8 must
+// find however it goes through the text.
+std::size_t FirstFaultOneByOne(std::string_view text) {
+    const auto* const first = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = first + text.size();
+    const unsigned char* p = first;
+    while (p != end) {
+        const std::size_t length = rt::DecodeUtf8(p, end).length;
+        if (length == 0)
+            break;
+        p += length;
+    }
+    return static_cast<std::size_t>(p - first);
+}
+
+TEST(Utf8, TheWholeTextCheckFindsTheFirstFaultWhereverItStands) {
+    // Sequences at the edges of what is well-formed, and faults next to
+    // them, at every place of the first blocks, in ASCII and in text
+    // beyond it, and cut by the text's end.
+    const std::string_view pieces[] = {"\xC2\x80",
+                                       "\xDF\xBF",
+                                       "\xE0\xA0\x80",
+                                       "\xED\x9F\xBF",
+                                       "\xEE\x80\x80",
+                                       "\xF0\x90\x80\x80",
+                                       "\xF4\x8F\xBF\xBF",
+                                       "\xC0\x80",
+                                       "\xC1\xBF",
+                                       "\xE0\x9F\xBF",
+                                       "\xED\xA0\x80",
+                                       "\xF0\x8F\xBF\xBF",
+                                       "\xF4\x90\x80\x80",
+                                       "\xF5\x80\x80\x80",
+                                       "\xFF",
+                                       "\x80",
+                                       "\xE2\x82",
+                                       "\xF0\x9F\x98",
+                                       "\xC3\xA9\xA9",
+                                       "\xE2\x28\xA1"};
+    const std::string backgrounds[] = {std::string(48, 'a'), "\xC3\xA9" + std::string(20, 'b') +
+                                                                 "\xE2\x82\xAC" +
+                                                                 std::string(24, 'c')};
+    for (const std::string& background : backgrounds)
+        for (const std::string_view piece : pieces)
+            for (std::size_t at = 0; at <= 40; ++at) {
+                std::string text = background.substr(0, at);
+                // The background's own sequences stay whole.
+                while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80)
+                    text.pop_back();
+                text += piece;
+                for (const std::size_t tail : {std::size_t{0}, std::size_t{3}, std::size_t{30}}) {
+                    const std::string whole = text + background.substr(0, tail);
+                    SCOPED_TRACE(testing::PrintToString(whole));
+                    EXPECT_EQ(rt::FindIllFormedUtf8(whole), FirstFaultOneByOne(whole));
+                }
+            }
+
+    // Random texts of the bytes that matter.
+    const unsigned char alphabet[] = {'a',  '<',  0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0,
+                                      0xC2, 0xDF, 0xE0, 0xE2, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+    std::mt19937 random(7);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text(random() % 80, 'a');
+        for (char& c : text)
+            c = static_cast<char>(random() % 4 == 0 ? alphabet[random() % std::size(alphabet)]
+                                                    : "ab\xC3\xA9"[random() % 4]);
+        SCOPED_TRACE(testing::PrintToString(text));
+        ASSERT_EQ(rt::FindIllFormedUtf8(text), FirstFaultOneByOne(text));
+    }
+    // Long well-formed texts, one byte of them replaced now and then.
+    const std::string_view characters[] = {"a",
+                                           "b",
+                                           "\xC3\xA9",
+                                           "\xE2\x82\xAC",
+                                           "\xF0\x9F\x98\x80",
+                                           "\xE0\xA0\x80",
+                                           "\xED\x9F\xBF",
+                                           "\xF4\x8F\xBF\xBF"};
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const std::size_t count = random() % 120;
+        for (std::size_t i = 0; i < count; ++i)
+            text += characters[random() % 3 == 0 ? random() % std::size(characters) : 0];
+        if (!text.empty() && random() % 2 == 0)
+            text[random() % text.size()] =
+                static_cast<char>(alphabet[random() % std::size(alphabet)]);
+        SCOPED_TRACE(testing::PrintToString(text));
+        ASSERT_EQ(rt::FindIllFormedUtf8(text), FirstFaultOneByOne(text));
+    }
 }
 
 } // namespace
