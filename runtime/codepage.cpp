@@ -411,42 +411,12 @@ std::size_t Utf8SequenceLength(const unsigned char* p, const unsigned char* end)
 namespace {
 
 #if defined(__SSE2__)
-// Whether one of the leads E0, ED, F0 and F4 in the block at `p` has its
-// second byte outside the narrower range it allows (or none before `end`).
-bool NarrowLeadFault(__m128i block, const unsigned char* p, const unsigned char* end) noexcept {
-    const __m128i narrow =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(0xE0))),
-                                  _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(0xED)))),
-                     _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(0xF0))),
-                                  _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(0xF4)))));
-    for (auto leads = static_cast<std::uint32_t>(_mm_movemask_epi8(narrow)); leads != 0;
-         leads &= leads - 1) {
-        const unsigned char* const lead = p + std::countr_zero(leads);
-        if (end - lead < 2)
-            return true;
-        const unsigned char second = lead[1];
-        if ((*lead == 0xE0 && second < 0xA0) || (*lead == 0xED && second > 0x9F) ||
-            (*lead == 0xF0 && second < 0x90) || (*lead == 0xF4 && second > 0x8F))
-            return true;
-    }
-    return false;
-}
-
-// Well-formed UTF-8 sixteen bytes at a time: the bytes before the pointer
-// returned are, and no sequence crosses it. Bit i of each mask stands for
-// byte i of the block. A lead byte claims the bytes after it as its
-// continuation bytes (one from C2, two from E0, three from F0); a block is
-// well-formed exactly when the claimed bytes are the continuation bytes, no
-// lead is C0, C1 or above F4, and the four leads whose second byte has a
-// narrower range (E0, ED, F0, F4, rare) have it there. Claims beyond a block
-// carry into the next. The check stops at the first block it cannot pass,
-// fault or text end, which the sequence-by-sequence check then reads.
+// Well-formed UTF-8 sixteen bytes at a time (see CheckUtf8Block): the bytes
+// before the pointer returned are, and no sequence crosses it. The check
+// stops at the first block it cannot pass, fault or text end, which the
+// sequence-by-sequence check then reads.
 const unsigned char* SkipWellFormedBlocks(const unsigned char* p,
                                           const unsigned char* const end) noexcept {
-    const auto above = [](__m128i block, int value) {
-        return static_cast<std::uint32_t>(
-            _mm_movemask_epi8(_mm_cmpgt_epi8(block, _mm_set1_epi8(static_cast<char>(value)))));
-    };
     const unsigned char* clean = p;
     std::uint32_t carried = 0;
     for (;;) {
@@ -461,21 +431,8 @@ const unsigned char* SkipWellFormedBlocks(const unsigned char* p,
             break;
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const auto high = static_cast<std::uint32_t>(_mm_movemask_epi8(block));
-        if (high == 0)
-            break; // a claim the block does not meet
-        // Signed compares: 0x80 is -128, 0xC0 -64, 0xC2 -62, 0xE0 -32,
-        // 0xF0 -16, 0xF5 -11; ASCII bytes are masked out by `high`.
-        const std::uint32_t fromC0 = above(block, -65) & high;
-        const std::uint32_t fromC2 = above(block, -63) & high;
-        const std::uint32_t fromE0 = above(block, -33) & high;
-        const std::uint32_t fromF0 = above(block, -17) & high;
-        const std::uint32_t fromF5 = above(block, -12) & high;
-        const std::uint32_t claimed = carried | fromC2 << 1 | fromE0 << 2 | fromF0 << 3;
-        if (((fromC0 & ~fromC2) | fromF5) != 0 || (claimed & 0xFFFFu) != (high & ~fromC0))
-            break;
-        if (fromE0 != 0 && NarrowLeadFault(block, p, end))
-            break;
-        carried = claimed >> 16;
+        if (high == 0 || !CheckUtf8Block(block, high, carried, p, end))
+            break; // a claim the block does not meet, or a fault
         p += 16;
     }
     return clean;

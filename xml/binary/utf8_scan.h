@@ -7,6 +7,7 @@
 #pragma once
 
 #include "runtime/codepage.h"
+#include "runtime/utf8.h"
 #include "xml/text/byte_words.h"
 
 #include <bit>
@@ -96,17 +97,9 @@ inline TUtf8Form ClassifyUtf8(const unsigned char* p, std::size_t size,
     const std::size_t blockBytes = (size + 15) & ~std::size_t{15};
     if (static_cast<std::size_t>(readable - p) < blockBytes)
         return utf8_scan_detail::ClassifyUtf8Slowly({reinterpret_cast<const char*>(p), size});
-    // Bit i of each mask stands for byte i of the block. A lead byte claims
-    // the bytes after it as its continuation bytes (one from C2, two from
-    // E0, three from F0); the bytes are well-formed exactly when the claimed
-    // bytes are the continuation bytes, no lead is C0, C1 or above F4, and
-    // the four leads whose second byte has a narrower range have it there.
-    // Claims beyond the block are carried into the next; a claim beyond the
-    // string is a sequence its end cuts.
-    const auto above = [](__m128i block, int value) {
-        return static_cast<std::uint32_t>(
-            _mm_movemask_epi8(_mm_cmpgt_epi8(block, _mm_set1_epi8(static_cast<char>(value)))));
-    };
+    // A block at a time (see rt::CheckUtf8Block), the bytes beyond the
+    // string masked out of the last: a claim past its end is a sequence the
+    // end cuts.
     std::uint32_t carried = 0;
     bool beyondAscii = false;
     for (std::size_t at = 0; at < size; at += 16) {
@@ -120,41 +113,8 @@ inline TUtf8Form ClassifyUtf8(const unsigned char* p, std::size_t size,
             continue;
         }
         beyondAscii = true;
-        // Signed compares: 0x80 is -128, 0xC0 -64, 0xC2 -62, 0xE0 -32,
-        // 0xF0 -16, 0xF5 -11; ASCII bytes are masked out by `high`.
-        const std::uint32_t fromC0 = above(block, -65) & high;
-        const std::uint32_t fromC2 = above(block, -63) & high;
-        const std::uint32_t fromE0 = above(block, -33) & high;
-        const std::uint32_t fromF0 = above(block, -17) & high;
-        const std::uint32_t fromF5 = above(block, -12) & high;
-        const std::uint32_t continuation = high & ~fromC0;
-        const std::uint32_t claimed = carried | fromC2 << 1 | fromE0 << 2 | fromF0 << 3;
-        if (((fromC0 & ~fromC2) | fromF5) != 0 || (claimed & 0xFFFFu) != continuation)
+        if (!rt::CheckUtf8Block(block, high, carried, p + at, p + size))
             return TUtf8Form::Other;
-        carried = claimed >> 16;
-        if (fromE0 != 0) {
-            // E0, ED, F0 and F4 are rare (U+0800 to U+0FFF, U+D000 to U+D7FF,
-            // the first planes beyond U+FFFF and the last): each is checked
-            // on its own.
-            const __m128i narrow = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(0xE0))),
-                             _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(0xED)))),
-                _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(0xF0))),
-                             _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(0xF4)))));
-            for (std::uint32_t leads = static_cast<std::uint32_t>(_mm_movemask_epi8(narrow)) & high;
-                 leads != 0; leads &= leads - 1) {
-                const std::size_t i = at + static_cast<std::size_t>(std::countr_zero(leads));
-                // A lead that ends the string is cut (and its next byte may
-                // lie beyond what can be read).
-                if (i + 1 >= size)
-                    return TUtf8Form::Other;
-                const unsigned char lead = p[i];
-                const unsigned char second = p[i + 1];
-                if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
-                    (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
-                    return TUtf8Form::Other;
-            }
-        }
     }
     if (carried != 0)
         return TUtf8Form::Other;
