@@ -90,15 +90,17 @@ std::string Convert(std::string_view bytes, std::string_view beyond) {
     return std::string(output.get(), static_cast<std::size_t>(n));
 }
 
-// The same text as the reference with nothing, a few bytes and more than a
-// block readable beyond the string: the copy of its last bytes, the edge
-// between loads and copy, and blocks loaded throughout. The bytes beyond are
-// continuation bytes that would complete a cut sequence.
+// The same text as the reference with nothing, a few bytes, a block and up
+// to more than three blocks readable beyond the string: the copy of its
+// last bytes, the edges between the ways of reading, and blocks loaded to
+// the end. The bytes beyond are continuation bytes that would complete a
+// cut sequence.
 void ExpectSameText(std::string_view bytes) {
     const std::string expected = Reference(bytes);
-    const std::string beyond(2 * kUtf8ToAnsiSlack + 1, '\x80');
-    for (std::size_t readable :
-         {std::size_t{0}, std::size_t{3}, kUtf8ToAnsiSlack - 1, kUtf8ToAnsiSlack, beyond.size()}) {
+    constexpr std::size_t kSlack = kUtf8ToAnsiSlack;
+    const std::string beyond(3 * kSlack + 1, '\x80');
+    for (std::size_t readable : {std::size_t{0}, std::size_t{3}, kSlack - 1, kSlack, 2 * kSlack,
+                                 3 * kSlack - 1, beyond.size()}) {
         const std::string text = Convert(bytes, std::string_view(beyond).substr(0, readable));
         if (text != expected) {
             ADD_FAILURE() << ToHex(bytes) << " with " << readable

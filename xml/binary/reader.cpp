@@ -6,8 +6,10 @@
 #include "runtime/codepage.h"
 #include "runtime/format.h"
 #include "ruzAzuruz/exception.h"
+#include "xml/text/byte_words.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -129,6 +131,40 @@ std::size_t ScalarPayloadSize(std::int32_t code) noexcept {
 
 } // namespace
 
+// One character per sequence, read as DecodeLaxSequence reads it, and
+// runs of ASCII sixteen or eight bytes at a time up to the first byte that
+// is not (the output never runs ahead of the input, so the whole block may
+// be stored).
+std::ptrdiff_t Utf8ToAnsiSlowly(const unsigned char* p, const unsigned char* end, char* out,
+                                const std::array<char, 0x10000>& ansi) noexcept {
+    std::size_t n = 0;
+    while (p != end) {
+        const std::size_t ascii = CopyLeadingAscii(p, end, out + n);
+        n += ascii;
+        p += ascii;
+        if (p == end)
+            break;
+        const unsigned char b = *p;
+        if ((b & 0xE0) == 0xC0) {
+            // The two-byte form, which the Latin scripts use, at once.
+            if (end - p < 2 || !IsContinuation(p[1]))
+                return -1;
+            out[n++] = ansi[((b & 0x1Fu) << 6) | (p[1] & 0x3Fu)];
+            p += 2;
+            continue;
+        }
+        char32_t code;
+        const std::size_t length = DecodeLaxSequence(p, end, code);
+        if (length == 0)
+            return -1;
+        p += length;
+        // A character beyond the 16-bit range becomes a surrogate pair in
+        // UTF-16, which an 8-bit code page shows as one "?".
+        out[n++] = code > 0xFFFF ? '?' : ansi[code];
+    }
+    return static_cast<std::ptrdiff_t>(n);
+}
+
 // ---- Shared operations --------------------------------------------------------
 
 void TBinXmlReader::ReadOptions() {
@@ -169,7 +205,15 @@ std::string_view TBinXmlReader::ReadUtf8View() {
 
 std::string_view TBinXmlReader::TextOfUtf8(std::string_view bytes, const std::uint8_t* readable) {
     const auto* const first = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (rt::ProcessCodePageIsUtf8()) {
+    // The code page is asked for once, at the first string that is not
+    // known to be ASCII.
+    if (!ansi_ && !utf8_) {
+        if (rt::ProcessCodePageIsUtf8())
+            utf8_ = true;
+        else
+            ansi_ = &rt::AnsiOfUnits();
+    }
+    if (utf8_) {
         const TUtf8Form form = ClassifyUtf8(first, bytes.size(), readable);
         // ASCII and well-formed UTF-8 are the process's text as they stand.
         if (form != TUtf8Form::Other)
@@ -183,8 +227,6 @@ std::string_view TBinXmlReader::TextOfUtf8(std::string_view bytes, const std::ui
     // bytes are UTF-8 at all, without a look at them beforehand.
     if (decoded_.size() < bytes.size() + kUtf8ToAnsiSlack)
         decoded_.resize(bytes.size() + kUtf8ToAnsiSlack);
-    if (!ansi_)
-        ansi_ = &rt::AnsiOfUnits();
     const std::ptrdiff_t n =
         Utf8ToAnsiInBlocks(first, first + bytes.size(), readable, decoded_.data(), *ansi_);
     // ASCII, every character one byte, is handed out where it lies, as in
