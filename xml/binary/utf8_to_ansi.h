@@ -77,32 +77,34 @@ inline std::ptrdiff_t Utf8ToAnsiInBlocks(const unsigned char* p, const unsigned 
             p += inBlock;
             continue;
         }
-        // Signed compares: C0 is -64, E0 -32, F0 -16; ASCII is masked out.
-        const auto from = [&](int value) {
-            return static_cast<std::uint32_t>(_mm_movemask_epi8(
-                       _mm_cmpgt_epi8(block, _mm_set1_epi8(static_cast<char>(value - 1))))) &
-                   high;
-        };
-        const std::uint32_t leads = from(-64);
-        const std::uint32_t threeByte = from(-32);
-        if (from(-16) != 0)
+        // Bits 6, 5 and 4 of each byte, moved up to bit 7 by doubling: with
+        // bit 7 they mark the bytes from C0, E0 and F0 up.
+        const __m128i twice = _mm_add_epi8(block, block);
+        const __m128i fourTimes = _mm_add_epi8(twice, twice);
+        const std::uint32_t leads = static_cast<std::uint32_t>(_mm_movemask_epi8(twice)) & high;
+        const std::uint32_t threeByte =
+            static_cast<std::uint32_t>(_mm_movemask_epi8(fourTimes)) & leads;
+        if ((static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_add_epi8(fourTimes, fourTimes))) &
+             threeByte) != 0)
             break;
         const std::uint32_t claimed = carried | leads << 1 | threeByte << 2;
         faults |= (claimed ^ (high & ~leads)) & 0xFFFF;
         // The ASCII and the sequences after the bytes the block before
-        // claimed (one or two).
+        // claimed (one or two). A lead that some sequence claims is a fault
+        // already, and is not taken: so no sequence starts before the end of
+        // the one before it.
         std::size_t next = static_cast<std::size_t>(std::bit_width(carried));
         carried = claimed >> kBlock;
-        for (std::uint32_t rest = leads; rest != 0; rest &= rest - 1) {
+        for (std::uint32_t rest = leads & ~claimed; rest != 0; rest &= rest - 1) {
             const auto at = static_cast<std::size_t>(std::countr_zero(rest));
-            // The ASCII since the last sequence: none where that one was no
-            // sequence and took in this lead.
+            // The ASCII since the last sequence.
             copyBlock(p + next, o);
-            o += at > next ? at - next : 0;
+            o += at - next;
             // Either form's code from the bytes as they stand: the marker
             // bits of the lead and the continuation bytes come off as one
             // constant (cut to 16 bits, which only bytes that are not UTF-8
-            // would leave).
+            // would leave). Masks select it: which form comes next is not
+            // to be guessed.
             const std::uint32_t three = 0u - (threeByte >> at & 1);
             const std::uint32_t two = (std::uint32_t{p[at]} << 6) + p[at + 1];
             const std::uint32_t code =
