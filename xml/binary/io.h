@@ -174,7 +174,10 @@ private:
     std::string scratch_;     // bytes that straddle the window
     std::string decoded_;     // grows, never shrinks: no clearing per string
     std::string wideDecoded_; // a UTF-16 string of the image, converted
-    const std::array<char, 0x10000>* ansi_ = nullptr; // taken at the first text beyond ASCII
+    // The process code page, taken at the first text that may be beyond
+    // ASCII: UTF-8, or the table of a single-byte one.
+    bool utf8_ = false;
+    const std::array<char, 0x10000>* ansi_ = nullptr;
 };
 
 /// Reads an image from a stream it does not own, from the stream's position

@@ -1,6 +1,7 @@
 // The readers of the binary form: raw bytes from a stream or a string, and
 // the packed integers, strings and typed values built on them.
 #include "xml/binary/io.h"
+#include "xml/binary/utf8_to_ansi.h"
 
 #include "runtime/codepage.h"
 #include "runtime/format.h"
@@ -104,46 +105,6 @@ std::ptrdiff_t Utf8ToUtf8(std::string_view bytes, char* out) noexcept {
     return o - out;
 }
 
-// UTF-8 to the text of a single-byte process code page, one character per
-// sequence, read as DecodeLaxSequence reads it. Decodes into `out`, which
-// has room for as many characters as there are bytes; the characters
-// written, or -1 when the bytes are not UTF-8 (the caller then gives the
-// empty string).
-std::ptrdiff_t Utf8ToAnsi(std::string_view bytes, char* out,
-                          const std::array<char, 0x10000>& ansi) noexcept {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* end = p + bytes.size();
-    std::size_t n = 0;
-    while (p != end) {
-        // Runs of ASCII go sixteen or eight bytes at a time, up to the first
-        // byte that is not (the output never runs ahead of the input, so the
-        // whole block may be stored).
-        const std::size_t ascii = CopyLeadingAscii(p, end, out + n);
-        n += ascii;
-        p += ascii;
-        if (p == end)
-            break;
-        const unsigned char b = *p;
-        if ((b & 0xE0) == 0xC0) {
-            // The two-byte form, which the Latin scripts use, at once.
-            if (end - p < 2 || !IsContinuation(p[1]))
-                return -1;
-            out[n++] = ansi[((b & 0x1Fu) << 6) | (p[1] & 0x3Fu)];
-            p += 2;
-            continue;
-        }
-        char32_t code;
-        const std::size_t length = DecodeLaxSequence(p, end, code);
-        if (length == 0)
-            return -1;
-        p += length;
-        // A character beyond the 16-bit range becomes a surrogate pair in
-        // UTF-16, which an 8-bit code page shows as one "?".
-        out[n++] = code > 0xFFFF ? '?' : ansi[code];
-    }
-    return static_cast<std::ptrdiff_t>(n);
-}
-
 // Payload bytes of the fixed-size kinds; 0 for the others.
 std::size_t ScalarPayloadSize(std::int32_t code) noexcept {
     switch (static_cast<rt::VariantKind>(code)) {
@@ -169,6 +130,40 @@ std::size_t ScalarPayloadSize(std::int32_t code) noexcept {
 }
 
 } // namespace
+
+// One character per sequence, read as DecodeLaxSequence reads it, and
+// runs of ASCII sixteen or eight bytes at a time up to the first byte that
+// is not (the output never runs ahead of the input, so the whole block may
+// be stored).
+std::ptrdiff_t Utf8ToAnsiSlowly(const unsigned char* p, const unsigned char* end, char* out,
+                                const std::array<char, 0x10000>& ansi) noexcept {
+    std::size_t n = 0;
+    while (p != end) {
+        const std::size_t ascii = CopyLeadingAscii(p, end, out + n);
+        n += ascii;
+        p += ascii;
+        if (p == end)
+            break;
+        const unsigned char b = *p;
+        if ((b & 0xE0) == 0xC0) {
+            // The two-byte form, which the Latin scripts use, at once.
+            if (end - p < 2 || !IsContinuation(p[1]))
+                return -1;
+            out[n++] = ansi[((b & 0x1Fu) << 6) | (p[1] & 0x3Fu)];
+            p += 2;
+            continue;
+        }
+        char32_t code;
+        const std::size_t length = DecodeLaxSequence(p, end, code);
+        if (length == 0)
+            return -1;
+        p += length;
+        // A character beyond the 16-bit range becomes a surrogate pair in
+        // UTF-16, which an 8-bit code page shows as one "?".
+        out[n++] = code > 0xFFFF ? '?' : ansi[code];
+    }
+    return static_cast<std::ptrdiff_t>(n);
+}
 
 // ---- Shared operations --------------------------------------------------------
 
@@ -209,29 +204,36 @@ std::string_view TBinXmlReader::ReadUtf8View() {
 }
 
 std::string_view TBinXmlReader::TextOfUtf8(std::string_view bytes, const std::uint8_t* readable) {
-    const TUtf8Form form =
-        ClassifyUtf8(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), readable);
-    if (form == TUtf8Form::Ascii)
-        return bytes;
-    if (rt::ProcessCodePageIsUtf8()) {
-        // Well-formed UTF-8 is the process's text as it stands.
-        if (form == TUtf8Form::WellFormed)
+    const auto* const first = reinterpret_cast<const unsigned char*>(bytes.data());
+    // The code page is asked for once, at the first string that is not
+    // known to be ASCII.
+    if (!ansi_ && !utf8_) {
+        if (rt::ProcessCodePageIsUtf8())
+            utf8_ = true;
+        else
+            ansi_ = &rt::AnsiOfUnits();
+    }
+    if (utf8_) {
+        const TUtf8Form form = ClassifyUtf8(first, bytes.size(), readable);
+        // ASCII and well-formed UTF-8 are the process's text as they stand.
+        if (form != TUtf8Form::Other)
             return bytes;
         if (decoded_.size() < bytes.size())
             decoded_.resize(bytes.size());
         const std::ptrdiff_t n = Utf8ToUtf8(bytes, decoded_.data());
         return {decoded_.data(), n < 0 ? 0 : static_cast<std::size_t>(n)};
     }
-    if (decoded_.size() < bytes.size())
-        decoded_.resize(bytes.size());
-    if (!ansi_)
-        ansi_ = &rt::AnsiOfUnits();
-    // The ASCII start is itself; decoding begins at the first other byte.
-    const std::size_t ascii = utf8_scan_detail::LeadingAscii(bytes);
-    std::memcpy(decoded_.data(), bytes.data(), ascii);
-    const std::ptrdiff_t n = Utf8ToAnsi(bytes.substr(ascii), decoded_.data() + ascii, *ansi_);
-    // Ill-formed UTF-8 reads as the empty string.
-    return {decoded_.data(), n < 0 ? 0 : ascii + static_cast<std::size_t>(n)};
+    // A single-byte code page: one pass decodes and finds out whether the
+    // bytes are UTF-8 at all, without a look at them beforehand.
+    if (decoded_.size() < bytes.size() + kUtf8ToAnsiSlack)
+        decoded_.resize(bytes.size() + kUtf8ToAnsiSlack);
+    const std::ptrdiff_t n =
+        Utf8ToAnsiInBlocks(first, first + bytes.size(), readable, decoded_.data(), *ansi_);
+    // ASCII, every character one byte, is handed out where it lies, as in
+    // UTF-8; ill-formed UTF-8 reads as the empty string.
+    if (n >= 0 && static_cast<std::size_t>(n) == bytes.size())
+        return bytes;
+    return {decoded_.data(), n < 0 ? 0 : static_cast<std::size_t>(n)};
 }
 
 std::string TBinXmlReader::ReadUtf8Str() {
