@@ -51,7 +51,6 @@ struct TXmlObjects {
     static std::int32_t RefCount(const IXmlBase& object) noexcept {
         return object.refs_.load(std::memory_order_relaxed);
     }
-    static TXmlHeapRefs* HeapRefs(const IXmlBase& object) noexcept { return object.HeapRefs(); }
     /// The first reference to an object just constructed, which no other
     /// thread can see yet: its count is set rather than raised atomically.
     template <class T>
