@@ -97,31 +97,11 @@ TEST(Utf8, TheWholeTextCheckFindsTheFirstFaultWhereverItStands) {
     // Sequences at the edges of what is well-formed, and faults next to
     // them, at every place of the first blocks, in ASCII and in text
     // beyond it, and cut by the text's end.
-    const std::string_view pieces[] = {"\xC2\x80",
-                                       "\xDF\xBF",
-                                       "\xE0\xA0\x80",
-                                       "\xED\x9F\xBF",
-                                       "\xEE\x80\x80",
-                                       "\xF0\x90\x80\x80",
-                                       "\xF4\x8F\xBF\xBF",
-                                       "\xC0\x80",
-                                       "\xC1\xBF",
-                                       "\xE0\x9F\xBF",
-                                       "\xED\xA0\x80",
-                                       "\xF0\x8F\xBF\xBF",
-                                       "\xF4\x90\x80\x80",
-                                       "\xF5\x80\x80\x80",
-                                       "\xFF",
-                                       "\x80",
-                                       "\xE2\x82",
-                                       "\xF0\x9F\x98",
-                                       "\xC3\xA9\xA9",
-                                       "\xE2\x28\xA1"};
     const std::string backgrounds[] = {std::string(48, 'a'), "\xC3\xA9" + std::string(20, 'b') +
                                                                  "\xE2\x82\xAC" +
                                                                  std::string(24, 'c')};
     for (const std::string& background : backgrounds)
-        for (const std::string_view piece : pieces)
+        for (const std::string& piece : vela::test::Utf8EdgePieces())
             for (std::size_t at = 0; at <= 40; ++at) {
                 std::string text = background.substr(0, at);
                 // The background's own sequences stay whole.

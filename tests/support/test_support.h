@@ -123,4 +123,43 @@ inline constexpr int kKilledExitCode = -9;
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 
+/// Pieces of UTF-8 at the edges of what is well-formed, and faults next to
+/// them (overlong forms, surrogates, beyond U+10FFFF, stray and missing
+/// continuation bytes, sequences the text's end cuts), for the checks of
+/// UTF-8 to be held against a sequence-by-sequence reading.
+inline const std::vector<std::string>& Utf8EdgePieces() {
+    static const std::vector<std::string> pieces = {"\xC3\xA9",
+                                                    "\xE2\x82\xAC",
+                                                    "\xF0\x9F\x98\x80",
+                                                    "\xF4\x8F\xBF\xBF",
+                                                    "\xE0\xA0\x80",
+                                                    "\xED\x9F\xBF",
+                                                    "\xEE\x80\x80",
+                                                    "\xEF\xBF\xBF",
+                                                    "\xF0\x90\x80\x80",
+                                                    "\xC2\x80",
+                                                    "\xDF\xBF",
+                                                    "\xC3",
+                                                    "\xE2\x82",
+                                                    "\xF0\x9F\x98",
+                                                    "\x80",
+                                                    "\xBF",
+                                                    "\xC0\x80",
+                                                    "\xC1\xBF",
+                                                    "\xE0\x9F\xBF",
+                                                    "\xED\xA0\x80",
+                                                    "\xF0\x8F\xBF\xBF",
+                                                    "\xF4\x90\x80\x80",
+                                                    "\xF5\x80\x80\x80",
+                                                    "\xFF",
+                                                    "\xC3\x41",
+                                                    "\xE2\x41\xAC",
+                                                    "\xE2\x82\x41",
+                                                    "\xE2\x28\xA1",
+                                                    "\xC3\xA9\xA9",
+                                                    "\xC3\xC3\xA9",
+                                                    "\xF0\x9F\x98\x80\x80"};
+    return pieces;
+}
+
 } // namespace vela::test

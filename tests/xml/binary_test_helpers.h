@@ -1,9 +1,13 @@
-// Helpers of the binary-form tests: bytes written as hexadecimal text, and a
-// document that holds every node kind and value kind.
+// Helpers of the binary-form tests: bytes written as hexadecimal text, a
+// document that holds every node kind and value kind, and byte pairs at the
+// edges of a block.
 #pragma once
 
 #include "tests/xml/xml_test_helpers.h"
 #include "xml/binary/io.h"
+
+#include "xml/binary/io.h"
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
@@ -13,6 +17,26 @@
 #include <string_view>
 
 namespace ruz::test {
+
+/// Calls `check(bytes)` for every pair of bytes, the first from `firstFrom`
+/// up, at the start of a block, straddling its end and ending it, each cut
+/// right after or completed by the continuation bytes a three- or four-byte
+/// sequence wants; stops at the first failure.
+template <class Check>
+void ForEachPairAtBlockEdges(int firstFrom, Check check) {
+    for (std::size_t before : {0, 14, 15})
+        for (std::string_view tail : {"", "\x80", "\x80\x80"})
+            for (int first = firstFrom; first < 256; ++first)
+                for (int second = 0; second < 256; ++second) {
+                    std::string bytes(before, 'a');
+                    bytes += static_cast<char>(first);
+                    bytes += static_cast<char>(second);
+                    bytes += tail;
+                    check(bytes);
+                    if (testing::Test::HasFailure())
+                        return;
+                }
+}
 
 /// "3C 20 62" -> the bytes 0x3C 0x20 0x62 (blanks between bytes optional).
 inline std::string Hex(std::string_view text) {

@@ -18,6 +18,7 @@
 namespace {
 
 using namespace ruz;
+using ruz::test::ForEachPairAtBlockEdges;
 using ruz::test::ToHex;
 
 // What the reader decided before the block-wise look: ASCII up to the end,
@@ -60,36 +61,7 @@ TEST(BinaryUtf8Scan, SequencesAtEveryPlaceOfABlock) {
     // Well-formed and ill-formed pieces, each with ASCII before it so that
     // it starts at every byte of the first two blocks and ends at or across
     // every block edge, the string ending right after it or later.
-    const std::vector<std::string> pieces = {"\xC3\xA9",
-                                             "\xE2\x82\xAC",
-                                             "\xF0\x9F\x98\x80",
-                                             "\xF4\x8F\xBF\xBF",
-                                             "\xE0\xA0\x80",
-                                             "\xED\x9F\xBF",
-                                             "\xEF\xBF\xBF",
-                                             "\xF0\x90\x80\x80",
-                                             "\xC2\x80",
-                                             "\xDF\xBF",
-                                             "\xC3",
-                                             "\xE2\x82",
-                                             "\xF0\x9F\x98",
-                                             "\x80",
-                                             "\xBF",
-                                             "\xC0\x80",
-                                             "\xC1\xBF",
-                                             "\xE0\x9F\xBF",
-                                             "\xED\xA0\x80",
-                                             "\xF0\x8F\xBF\xBF",
-                                             "\xF4\x90\x80\x80",
-                                             "\xF5\x80\x80\x80",
-                                             "\xFF",
-                                             "\xC3\x41",
-                                             "\xE2\x41\xAC",
-                                             "\xE2\x82\x41",
-                                             "\xC3\xA9\xA9",
-                                             "\xC3\xC3\xA9",
-                                             "\xF0\x9F\x98\x80\x80"};
-    for (const std::string& piece : pieces)
+    for (const std::string& piece : vela::test::Utf8EdgePieces())
         for (std::size_t before = 0; before <= 33; ++before)
             for (std::size_t after : {0, 1, 5, 17}) {
                 std::string bytes(before, 'a');
@@ -103,21 +75,7 @@ TEST(BinaryUtf8Scan, SequencesAtEveryPlaceOfABlock) {
 }
 
 TEST(BinaryUtf8Scan, EveryPairOfBytesAtTheEdgesOfABlock) {
-    // Any two bytes, cut right after or completed by the continuation bytes
-    // a three- or four-byte sequence wants, at the start of a block,
-    // straddling its end and ending it.
-    for (std::size_t before : {0, 14, 15})
-        for (std::string_view tail : {"", "\x80", "\x80\x80"})
-            for (int first = 0; first < 256; ++first)
-                for (int second = 0; second < 256; ++second) {
-                    std::string bytes(before, 'a');
-                    bytes += static_cast<char>(first);
-                    bytes += static_cast<char>(second);
-                    bytes += tail;
-                    ExpectSameForm(bytes, "\x80\x80");
-                    if (testing::Test::HasFailure())
-                        return;
-                }
+    ForEachPairAtBlockEdges(0, [](const std::string& bytes) { ExpectSameForm(bytes, "\x80\x80"); });
 }
 
 TEST(BinaryUtf8Scan, RandomStringsOfTrickyBytes) {

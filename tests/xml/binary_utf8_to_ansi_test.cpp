@@ -22,6 +22,7 @@
 namespace {
 
 using namespace ruz;
+using ruz::test::ForEachPairAtBlockEdges;
 using ruz::test::ToHex;
 
 // The code pages the tests run in: Western and Cyrillic, whose tables
@@ -170,18 +171,7 @@ TEST(BinaryUtf8ToAnsi, SequencesCutAndWholeAtEveryPlaceOfABlock) {
 TEST(BinaryUtf8ToAnsi, EveryPairOfBytesAtTheEdgesOfABlock) {
     for (std::uint16_t codePage : kCodePages) {
         vela::test::ScopedCodePage page(codePage);
-        for (std::size_t before : {0, 14, 15})
-            for (std::string_view tail : {"", "\x80", "\x80\x80"})
-                for (int first = 0x80; first < 256; ++first)
-                    for (int second = 0; second < 256; ++second) {
-                        std::string bytes(before, 'a');
-                        bytes += static_cast<char>(first);
-                        bytes += static_cast<char>(second);
-                        bytes += tail;
-                        ExpectSameText(bytes);
-                        if (testing::Test::HasFailure())
-                            return;
-                    }
+        ForEachPairAtBlockEdges(0x80, [](const std::string& bytes) { ExpectSameText(bytes); });
     }
 }
 
