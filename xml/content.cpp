@@ -33,10 +33,10 @@ std::string LeafText(const IXmlNode& node, bool keep) {
 }
 
 // The text and CDATA children, joined by one blank; empty ones are skipped.
-std::string JoinedChildText(const TXmlNodeList& children, bool keep) {
+std::string JoinedChildText(const TXmlChildren& children, bool keep) {
     std::string result;
     bool first = true;
-    for (const IXmlNode* child : children.Items()) {
+    for (const IXmlNode* child : children) {
         if (!IsText(*child) && !IsCDATASection(*child))
             continue;
         std::string text = LeafText(*child, keep);
@@ -58,8 +58,7 @@ bool IsTextContent(const IXmlNode& node) {
 // One compacting pass, so that an element with very many children does not
 // pay once per child for moving the rest.
 void RemoveTextContent(IXmlNode& element) noexcept {
-    if (TXmlNodeList* children = ChildrenOf(element))
-        children->RemoveItemsIf(&IsTextContent);
+    RemoveChildrenIf(element, &IsTextContent);
 }
 
 } // namespace
@@ -69,7 +68,7 @@ std::string IXmlNode::ReadText() const {
     case TXmlClass::Element:
     case TXmlClass::Document:
         if (ChildCount(*this) > 0)
-            return JoinedChildText(*children_, KeepsWhitespace(*this));
+            return JoinedChildText(ChildrenOf(*this), KeepsWhitespace(*this));
         if (IsElement(*this) && !AsElement(*this).StoredValue().IsEmpty())
             return ValueToText(AsElement(*this).StoredValue());
         return std::string();
@@ -94,9 +93,8 @@ void IXmlNode::WriteText(std::string_view text) {
     }
     case TXmlClass::Document: {
         Ref<TXmlText> node = TXmlText::Create(&TableOf(*this), rt::Variant::String(text));
-        TXmlNodeList& list = ObtainChildren(*this);
-        list.ClearItems();
-        list.InsertItem(node.get(), 0);
+        ReleaseChildren(*this);
+        AppendMadeChild(*this, std::move(node));
         return;
     }
     case TXmlClass::Text:

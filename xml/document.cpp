@@ -17,10 +17,9 @@ const TXmlDocument& Self(const IXmlDocument& document) noexcept {
 } // namespace
 
 Ref<IXmlElement> IXmlDocument::DocumentElement() const {
-    if (const TXmlNodeList* children = ChildrenOf(*this))
-        for (IXmlNode* child : children->Items())
-            if (IsElement(*child))
-                return Ref<IXmlElement>(&AsElement(*child));
+    for (IXmlNode* child : ChildrenOf(*this))
+        if (IsElement(*child))
+            return Ref<IXmlElement>(&AsElement(*child));
     return nullptr;
 }
 

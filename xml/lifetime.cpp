@@ -98,9 +98,9 @@ void IXmlBase::Destroy() const noexcept {
         break;
     }
     auto* node = const_cast<IXmlNode*>(static_cast<const IXmlNode*>(this));
-    // A node without a child list releases no node as it goes: it needs no
+    // A node without children releases no node as it goes: it needs no
     // place in the queue (most nodes of a freed tree are such leaves).
-    if (tDestroying && !ChildrenOf(*node)) {
+    if (tDestroying && !TXmlNodeState::Children(*node)) {
         destroyNode(node);
         return;
     }

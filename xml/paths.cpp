@@ -72,10 +72,9 @@ Ref<IXmlNodeList> IXmlNode::FindAllByPath(std::string_view path) const {
         return nullptr;
     const XmlNameId id = TableOf(*parent).NameToId(path);
     Ref<TXmlNodeList> found = TXmlNodeList::CreateSelection();
-    if (const TXmlNodeList* children = ChildrenOf(*parent))
-        for (IXmlNode* child : children->Items())
-            if (IsElement(*child) && AsElement(*child).Name() == id)
-                found->InsertItem(child);
+    for (IXmlNode* child : ChildrenOf(*parent))
+        if (IsElement(*child) && AsElement(*child).Name() == id)
+            found->InsertItem(child);
     return found;
 }
 
@@ -107,12 +106,12 @@ std::string IXmlNode::PathText() const {
 Ref<IXmlElement> IXmlNode::FindElementByAttr(std::string_view elementName,
                                              std::string_view attributeName,
                                              const rt::Variant& value) const {
-    const TXmlNodeList* children = ChildrenOf(*this);
-    if (!children)
+    const TXmlChildren children = ChildrenOf(*this);
+    if (children.ItemCount() == 0)
         return nullptr;
     const XmlNameId elementId = TableOf(*this).NameToId(elementName);
     const XmlNameId attributeId = TableOf(*this).NameToId(attributeName);
-    for (IXmlNode* child : children->Items()) {
+    for (IXmlNode* child : children) {
         if (!IsElement(*child) || AsElement(*child).Name() != elementId)
             continue;
         const TXmlAttrData* attribute = AttributesOf(*child).Find(attributeId);

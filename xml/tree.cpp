@@ -37,10 +37,13 @@ IXmlNode::~IXmlNode() {
     // A client may still hold the child list: it keeps the children, but
     // neither it nor they may point at this node any more. A list only this
     // node holds goes with it, and unlinks its children as it releases them.
-    if (children_) {
-        if (RefCountOf(*children_) > 1)
-            children_->Orphan();
-        TXmlObjects::Drop(*children_);
+    if (TXmlNodeList* list = ChildListOf(*this)) {
+        if (RefCountOf(*list) > 1)
+            list->Orphan();
+        TXmlObjects::Drop(*list);
+    } else if (IXmlNode* child = SoleChildOf(*this)) {
+        TXmlNodeState::Parent(*child) = nullptr;
+        TXmlObjects::Drop(*child);
     }
     AttributesOf(*this).Release();
 }
@@ -210,24 +213,42 @@ bool KeepsWhitespace(const IXmlNode& node) noexcept {
 }
 
 TXmlNodeList& MakeChildren(IXmlNode& node) {
-    TXmlNodeList*& children = TXmlNodeState::Children(node);
-    children = TXmlObjects::IntoTree(TXmlNodeList::CreateChildList(node));
-    return *children;
+    IXmlBase*& held = TXmlNodeState::Children(node);
+    TXmlNodeList* list = TXmlObjects::IntoTree(TXmlNodeList::CreateChildList(node));
+    if (held)
+        list->TakeSoleChild(static_cast<IXmlNode*>(held));
+    held = list;
+    return *list;
+}
+
+void ReleaseChildren(IXmlNode& node) noexcept {
+    if (TXmlNodeList* list = ChildListOf(node)) {
+        list->ClearItems();
+    } else if (IXmlNode* child = SoleChildOf(node)) {
+        TXmlNodeState::Children(node) = nullptr;
+        TXmlNodeState::Parent(*child) = nullptr;
+        TXmlObjects::Drop(*child);
+    }
+}
+
+void RemoveChildrenIf(IXmlNode& node, bool (*remove)(const IXmlNode& child)) noexcept {
+    if (TXmlNodeList* list = ChildListOf(node))
+        list->RemoveItemsIf(remove);
+    else if (IXmlNode* child = SoleChildOf(node); child && remove(*child))
+        ReleaseChildren(node);
 }
 
 IXmlNode* FindChildById(const IXmlNode& node, XmlNameId id) noexcept {
-    if (const TXmlNodeList* children = ChildrenOf(node))
-        for (IXmlNode* child : children->Items())
-            if (child->NameId() == id)
-                return child;
+    for (IXmlNode* child : ChildrenOf(node))
+        if (child->NameId() == id)
+            return child;
     return nullptr;
 }
 
 TXmlElement* FindChildElementById(const IXmlNode& node, XmlNameId id) noexcept {
-    if (const TXmlNodeList* children = ChildrenOf(node))
-        for (IXmlNode* child : children->Items())
-            if (IsElement(*child) && AsElement(*child).Name() == id)
-                return &AsElement(*child);
+    for (IXmlNode* child : ChildrenOf(node))
+        if (IsElement(*child) && AsElement(*child).Name() == id)
+            return &AsElement(*child);
     return nullptr;
 }
 
@@ -250,8 +271,13 @@ void IXmlNode::AttachChildBefore(const Ref<IXmlNode>& node, const Ref<IXmlNode>&
 }
 
 void IXmlNode::SubstituteChild(const Ref<IXmlNode>& node, const Ref<IXmlNode>& old) {
-    TXmlNodeList* list = ChildrenOf(*this);
-    if (!node || !list)
+    if (!node)
+        return;
+    // An only child being replaced takes the list's way, which adopts.
+    TXmlNodeList* list = ChildListOf(*this);
+    if (!list && old && SoleChildOf(*this) == old.get())
+        list = &MakeChildren(*this);
+    if (!list)
         return;
     const std::int32_t index = list->IndexOfItem(old.get());
     if (index >= 0)
@@ -259,12 +285,17 @@ void IXmlNode::SubstituteChild(const Ref<IXmlNode>& node, const Ref<IXmlNode>& o
 }
 
 std::int32_t IXmlNode::DetachChild(const Ref<IXmlNode>& child) {
-    TXmlNodeList* list = ChildrenOf(*this);
-    return list ? list->RemoveItem(child.get()) : -1;
+    if (TXmlNodeList* list = ChildListOf(*this))
+        return list->RemoveItem(child.get());
+    if (!child || SoleChildOf(*this) != child.get())
+        return -1;
+    ReleaseChildren(*this);
+    return 0;
 }
 
 void IXmlNode::SwapChildren(const Ref<IXmlNode>& a, const Ref<IXmlNode>& b) {
-    TXmlNodeList* list = ChildrenOf(*this);
+    // An only child has no other to change places with.
+    TXmlNodeList* list = ChildListOf(*this);
     if (!list)
         return;
     const std::int32_t i = list->IndexOfItem(a.get());
@@ -315,8 +346,7 @@ Ref<IXmlProcessingInstruction> IXmlNode::AddInstruction(std::string_view target,
 }
 
 void IXmlNode::ClearChildren() {
-    if (children_)
-        children_->ClearItems();
+    ReleaseChildren(*this);
 }
 
 // ---- Children by name -----------------------------------------------------------
@@ -448,14 +478,14 @@ Ref<IXmlNode> DuplicateInto(const IXmlNode& node, TXmlNameTable& table, bool dee
     while (!pending.empty()) {
         auto [source, target] = pending.back();
         pending.pop_back();
-        const TXmlNodeList* children = ChildrenOf(*source);
-        if (!children || children->ItemCount() == 0)
-            continue;
-        TXmlNodeList& list = ObtainChildren(*target);
-        list.Reserve(children->ItemCount());
-        for (const IXmlNode* child : children->Items()) {
+        const TXmlChildren children = ChildrenOf(*source);
+        // The copy holds its children as a load would: one without a list.
+        if (children.ItemCount() > 1)
+            ObtainChildren(*target).Reserve(children.ItemCount());
+        for (const IXmlNode* child : children) {
             Ref<IXmlNode> copy = CopyOne(*child, table);
-            IXmlNode* added = list.InsertItem(copy.get(), -1);
+            IXmlNode* added = copy.get();
+            AppendMadeChild(*target, std::move(copy));
             if (CopiesChildren(*child))
                 pending.emplace_back(child, added);
         }

@@ -59,8 +59,8 @@ TEST(AdversarialInput, AMillionLevelsThroughEveryForm) {
     Ref<IXmlNode> copy = fromBinary->DocumentElement()->Duplicate(true);
     int depth = 1;
     for (const IXmlNode* node = &Object(copy);
-         ChildCount(*node) == 1 && IsElement(*ChildrenOf(*node)->Item(0));
-         node = ChildrenOf(*node)->Item(0))
+         ChildCount(*node) == 1 && IsElement(*ChildrenOf(*node).Item(0));
+         node = ChildrenOf(*node).Item(0))
         ++depth;
     EXPECT_EQ(depth, kDepth);
     // Freeing the four trees is the last part of the test: it must not

@@ -24,8 +24,8 @@ TEST(BinaryDepth, AMillionLevelsAreWrittenAndRead) {
     back->ReadBinaryFromString(image);
     int depth = 0;
     const IXmlNode* node = &ruz::test::Object(back);
-    while (ChildCount(*node) == 1 && IsElement(*ChildrenOf(*node)->Item(0))) {
-        node = ChildrenOf(*node)->Item(0);
+    while (ChildCount(*node) == 1 && IsElement(*ChildrenOf(*node).Item(0))) {
+        node = ChildrenOf(*node).Item(0);
         ASSERT_EQ(NameView(node->NameId()), depth % 2 ? "odd" : "even");
         ++depth;
     }

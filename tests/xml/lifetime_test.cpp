@@ -47,7 +47,7 @@ TEST(Lifetime, ClientsHoldTheObjectsTheTreeHolds) {
     Ref<IXmlNodeList> children = root->ChildList();
     // The list a client holds is the one the node keeps, and each item it
     // hands out is the node in the slot, its kind read from the object.
-    EXPECT_EQ(ChildrenOf(*root), &ListOf(*children));
+    EXPECT_EQ(ChildListOf(*root), &ListOf(*children));
     EXPECT_EQ(children->BaseObject(), children.get());
     const XmlNodeKind kinds[] = {kTextNode, kCDATASectionNode, kCommentNode, kElementNode};
     ASSERT_EQ(children->ItemCount(), 4);

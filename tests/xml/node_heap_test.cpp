@@ -74,10 +74,10 @@ TEST(NodeHeap, ACopyIntoAnotherTableLivesThereWithItsNamesInterned) {
     EXPECT_EQ(&HeapOf(*copy), &other->Heap());
     EXPECT_EQ(copy->NameId(), other->NameToId("r"));
     EXPECT_EQ(AttributesOf(*copy).At(0).id, other->NameToId("a"));
-    const IXmlNode& child = *ChildrenOf(*copy)->Item(0);
+    const IXmlNode& child = *ChildrenOf(*copy).Item(0);
     EXPECT_EQ(&TableOf(child), other.get());
     EXPECT_EQ(AttributesOf(child).At(0).id, other->NameToId("b"));
-    EXPECT_EQ(ChildrenOf(*copy)->Item(1)->NameId(), other->NameToId("pi"));
+    EXPECT_EQ(ChildrenOf(*copy).Item(1)->NameId(), other->NameToId("pi"));
     EXPECT_EQ(NodeRef(copy.get())->MarkupText(), source->DocumentElement()->MarkupText());
 }
 

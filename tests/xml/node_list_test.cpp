@@ -35,14 +35,20 @@ TEST(NodeList, ChildListCapacityFollowsTheStep) {
     EXPECT_EQ(list.Capacity(), 118);
 }
 
-// A loaded element with one child keeps it in the list itself; more children
-// move it into an array that grows by the step, in order.
+// A loaded element with one child holds it without a list; the list made
+// for the next child keeps it in its own slot, and more children move it
+// into an array that grows by the step, in order.
 TEST(NodeList, ALoadedSingleChildGrowsIntoAnArray) {
     Ref<IXmlDocument> doc = NewXmlDocument();
     doc->ReadFromString("<r><c0/></r>");
     Ref<IXmlElement> root = doc->DocumentElement();
-    const TXmlNodeList& list = *ChildrenOf(Object(root));
+    EXPECT_EQ(ChildListOf(Object(root)), nullptr);
+    ASSERT_NE(SoleChildOf(Object(root)), nullptr);
+    EXPECT_EQ(SoleChildOf(Object(root))->NameText(), "c0");
+    const TXmlNodeList& list = ObtainChildren(Object(root));
     EXPECT_EQ(list.Capacity(), 1);
+    EXPECT_EQ(SoleChildOf(Object(root)), nullptr);
+    EXPECT_EQ(list.Item(0)->NameText(), "c0");
     for (int i = 1; i < 10; ++i)
         root->AddElement("c" + std::to_string(i));
     EXPECT_EQ(list.Capacity(), 25); // 1, 5, 9, 25
@@ -65,7 +71,7 @@ TEST(NodeList, ALoadedElementKeepsNoUnusedSlots) {
         Ref<IXmlDocument> doc = NewXmlDocument();
         doc->ReadFromString(markup + "</r>");
         Ref<IXmlElement> root = doc->DocumentElement();
-        const TXmlNodeList& list = *ChildrenOf(Object(root));
+        const TXmlNodeList& list = *ChildListOf(Object(root));
         EXPECT_EQ(list.Capacity(), capacity);
         ASSERT_EQ(list.ItemCount(), children);
         EXPECT_EQ(list.Item(children - 1)->NameText(), "c" + std::to_string(children - 1));

@@ -78,12 +78,10 @@ inline std::string Picture(const IXmlNode& node) {
         attributes();
         out += '(';
     }
-    if (const TXmlNodeList* children = ChildrenOf(node)) {
-        for (const IXmlNode* child : children->Items()) {
-            if (!out.empty() && out.back() != '(')
-                out += ',';
-            out += Picture(*child);
-        }
+    for (const IXmlNode* child : ChildrenOf(node)) {
+        if (!out.empty() && out.back() != '(')
+            out += ',';
+        out += Picture(*child);
     }
     if (node.NodeKind() == kElementNode)
         out += ')';

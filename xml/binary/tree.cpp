@@ -47,22 +47,22 @@ public:
 
     /// The child count now; the children themselves come from Run.
     void WriteChildren(const IXmlNode& node) {
-        const std::int32_t count = ChildCount(node);
-        writer_.WritePackedInt(count);
-        if (count > 0)
-            stack_.push_back({ChildrenOf(node), 0});
+        const TXmlChildren children = ChildrenOf(node);
+        writer_.WritePackedInt(children.ItemCount());
+        if (children.ItemCount() > 0)
+            stack_.push_back({children, 0});
     }
 
     void Open(const TXmlNodeList& list) {
         if (list.ItemCount() > 0)
-            stack_.push_back({&list, 0});
+            stack_.push_back({TXmlChildren(list), 0});
     }
 
     void Run() {
         while (!stack_.empty()) {
             Frame& top = stack_.back();
-            const IXmlNode& node = *top.list->Item(top.next++);
-            if (top.next >= top.list->ItemCount())
+            const IXmlNode& node = *top.children.Item(top.next++);
+            if (top.next >= top.children.ItemCount())
                 stack_.pop_back();
             WriteNode(node);
         }
@@ -70,7 +70,7 @@ public:
 
 private:
     struct Frame {
-        const TXmlNodeList* list;
+        TXmlChildren children;
         std::int32_t next;
     };
 
@@ -163,46 +163,64 @@ public:
     /// The child count now; the children themselves come from Run. A node
     /// just made has an empty child list.
     void ReadChildren(IXmlNode& node, bool made = false) {
-        // Open checks the count against the bytes left.
         const std::int32_t count = reader_.ReadPackedInt();
-        if (count != 0)
-            Open(ObtainChildren(node), count, made);
+        if (count == 0)
+            return;
+        // The only child of a node just made is held without a list, as a
+        // text load holds it.
+        if (count == 1 && made) {
+            CheckRoomFor(1);
+            Push(1, {&node, nullptr});
+            return;
+        }
+        Open(ObtainChildren(node), count, made);
     }
 
     void Open(TXmlNodeList& list, std::int32_t count, bool empty = false) {
-        // Every node that an open list still expects is yet to be read, so
-        // together they must fit in the bytes left. Checking the sum, not
-        // just this count, bounds what the reserved lists can take to the
-        // size of the image, however the counts of nested lists overlap.
         if (count < 0)
             RaiseReadError();
-        if ((pending_ + static_cast<std::uint64_t>(count)) * kMinNodeBytes > reader_.BytesLeft())
-            RaiseTooMany();
+        CheckRoomFor(count);
         if (!empty)
             list.ClearItems();
         list.Reserve(count);
-        if (count == 0)
-            return;
-        stack_.push_back({&list, count});
-        pending_ += static_cast<std::uint64_t>(count);
+        if (count != 0)
+            Push(count, {nullptr, &list});
     }
 
     void Run() {
         while (!stack_.empty()) {
             Frame& top = stack_.back();
-            TXmlNodeList& list = *top.list;
+            const Target target = top.target;
             --pending_;
             if (--top.remaining == 0)
                 stack_.pop_back();
-            ReadNode(list);
+            ReadNode(target);
         }
     }
 
 private:
-    struct Frame {
+    // Where the nodes read go: a list, or the node that has none yet.
+    struct Target {
+        IXmlNode* owner;
         TXmlNodeList* list;
+    };
+    struct Frame {
+        Target target;
         std::int32_t remaining;
     };
+
+    // Every node that an open list still expects is yet to be read, so
+    // together they must fit in the bytes left. Checking the sum, not just
+    // this count, bounds what the reserved lists can take to the size of the
+    // image, however the counts of nested lists overlap.
+    void CheckRoomFor(std::int32_t count) {
+        if ((pending_ + static_cast<std::uint64_t>(count)) * kMinNodeBytes > reader_.BytesLeft())
+            RaiseTooMany();
+    }
+    void Push(std::int32_t count, Target target) {
+        stack_.push_back({target, count});
+        pending_ += static_cast<std::uint64_t>(count);
+    }
 
     static bool IsNodeKind(int byte) noexcept {
         return byte >= static_cast<int>(XmlNodeKind::Element) &&
@@ -246,8 +264,13 @@ private:
     // A node just made joins the list with the reference it was made with,
     // when nothing needs adopting: the list's owner (if any) is in our table.
     template <class T>
-    T& Append(TXmlNodeList& list, Ref<T>&& made) {
+    T& Append(const Target& target, Ref<T>&& made) {
         T& node = *made;
+        if (!target.list) {
+            AppendMadeChild(*target.owner, std::move(made));
+            return node;
+        }
+        TXmlNodeList& list = *target.list;
         const IXmlNode* owner = list.Owner();
         if (!owner || &TableOf(*owner) == &table_) {
             list.AppendMade(std::move(made));
@@ -258,7 +281,7 @@ private:
 
     // Nodes join their list before their content is read, so that a failure
     // leaves everything read so far in the tree.
-    void ReadNode(TXmlNodeList& list) {
+    void ReadNode(const Target& list) {
         // Any byte converts: the codes of no kind read (documents, others)
         // and every other byte are the default.
         switch (static_cast<XmlNodeKind>(reader_.ReadByte())) {
@@ -346,7 +369,7 @@ std::vector<XmlNameId> NamesUsed(const IXmlNode& root) {
         }
     };
     struct Frame {
-        const TXmlNodeList* list;
+        TXmlChildren children;
         std::int32_t next;
     };
     std::vector<Frame> stack;
@@ -358,11 +381,11 @@ std::vector<XmlNameId> NamesUsed(const IXmlNode& root) {
             use(attribute.id);
         if (ChildCount(*node) > 0)
             stack.push_back({ChildrenOf(*node), 0});
-        while (!stack.empty() && stack.back().next >= stack.back().list->ItemCount())
+        while (!stack.empty() && stack.back().next >= stack.back().children.ItemCount())
             stack.pop_back();
         if (stack.empty())
             return used;
-        node = stack.back().list->Item(stack.back().next++);
+        node = stack.back().children.Item(stack.back().next++);
     }
 }
 

@@ -82,6 +82,13 @@ public:
     /// each as by DeleteItem.
     void RemoveItemsIf(bool (*remove)(const IXmlNode& node)) noexcept;
 
+    /// A new child list takes in the child its owner held without one.
+    void TakeSoleChild(IXmlNode* child) noexcept {
+        firstSlot_ = child;
+        capacity_ = 1;
+        count_ = 1;
+    }
+
     /// The owner goes: its children stay listed but parentless.
     void Orphan() noexcept;
 

@@ -2,8 +2,8 @@
 // class.
 //
 // IXmlNode holds what every node has: a parent link (not a reference), the
-// heap of its name table, attributes, and a child list made on first use;
-// the functions below reach it. The kind classes add their own fields.
+// heap of its name table, attributes, and its children (an only child held
+// directly, or a child list); the functions below reach it. The kind classes add their own fields.
 // Behaviour that depends on the kind is dispatched on the kind code.
 //
 // Nothing here recurses along a tree: destruction goes through a queue,
@@ -71,23 +71,96 @@ std::int32_t NestingDepth(const IXmlNode& node) noexcept;
 /// Whether text, CDATA and comments read untrimmed: the owner document's
 /// KeepWhitespace, or the library default outside any document.
 bool KeepsWhitespace(const IXmlNode& node) noexcept;
-/// The child list, or null while the node never needed one.
-inline TXmlNodeList* ChildrenOf(const IXmlNode& node) noexcept {
-    return TXmlNodeState::Children(node);
+// A node holds its children through one pointer: to nothing, to its child
+// list, or to its only child while no client has asked for the list. Most
+// elements a load makes hold a single text, and then need no list object:
+// the list is made when a second child comes or a client asks for it, and
+// stays the node's from then on.
+
+/// The child list, or null while the node has none (no child, or one held
+/// without a list).
+inline TXmlNodeList* ChildListOf(const IXmlNode& node) noexcept {
+    IXmlBase* held = TXmlNodeState::Children(node);
+    return held && TXmlObjects::Class(*held) == TXmlClass::NodeList
+               ? static_cast<TXmlNodeList*>(static_cast<IXmlNodeList*>(held))
+               : nullptr;
 }
-/// Makes the child list of a node that has none.
+/// The only child, while the node holds it without a list; otherwise null.
+inline IXmlNode* SoleChildOf(const IXmlNode& node) noexcept {
+    IXmlBase* held = TXmlNodeState::Children(node);
+    return held && TXmlObjects::Class(*held) != TXmlClass::NodeList ? static_cast<IXmlNode*>(held)
+                                                                    : nullptr;
+}
+
+/// The children of a node, in order, however it holds them. Valid while
+/// they do not change.
+class TXmlChildren {
+public:
+    explicit TXmlChildren(const IXmlNode& node) noexcept
+        : list_(ChildListOf(node)), sole_(SoleChildOf(node)) {}
+    explicit TXmlChildren(const TXmlNodeList& list) noexcept : list_(&list), sole_(nullptr) {}
+
+    std::int32_t ItemCount() const noexcept { return list_ ? list_->ItemCount() : sole_ ? 1 : 0; }
+    /// Unchecked: `index` must lie in 0 .. count-1.
+    IXmlNode* Item(std::int32_t index) const noexcept { return list_ ? list_->Item(index) : sole_; }
+
+    class Iterator {
+    public:
+        Iterator(const TXmlChildren& children, std::int32_t index) noexcept
+            : children_(&children), index_(index) {}
+        IXmlNode* operator*() const noexcept { return children_->Item(index_); }
+        Iterator& operator++() noexcept {
+            ++index_;
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const noexcept { return index_ != other.index_; }
+
+    private:
+        const TXmlChildren* children_;
+        std::int32_t index_;
+    };
+    Iterator begin() const noexcept { return {*this, 0}; }
+    Iterator end() const noexcept { return {*this, ItemCount()}; }
+
+private:
+    const TXmlNodeList* list_;
+    IXmlNode* sole_;
+};
+
+inline TXmlChildren ChildrenOf(const IXmlNode& node) noexcept {
+    return TXmlChildren(node);
+}
+/// Makes the child list of a node that has none; an only child moves in.
 TXmlNodeList& MakeChildren(IXmlNode& node);
 /// The child list, made on first use. In line: the parser asks for it with
 /// every node it appends.
 inline TXmlNodeList& ObtainChildren(IXmlNode& node) {
-    if (TXmlNodeList* children = ChildrenOf(node))
+    if (TXmlNodeList* children = ChildListOf(node))
         return *children;
     return MakeChildren(node);
 }
 inline std::int32_t ChildCount(const IXmlNode& node) noexcept {
-    const TXmlNodeList* children = ChildrenOf(node);
-    return children ? children->ItemCount() : 0;
+    return ChildrenOf(node).ItemCount();
 }
+/// Appends a node just made in the owner's table, taking over the caller's
+/// reference (the loads' and copies' path: nothing to adopt). The first
+/// child is held without a list. On failure the node stays with the caller.
+inline void AppendMadeChild(IXmlNode& owner, Ref<IXmlNode>&& child) {
+    IXmlBase*& held = TXmlNodeState::Children(owner);
+    if (!held) {
+        IXmlNode* item = TXmlObjects::IntoTree(std::move(child));
+        TXmlNodeState::Parent(*item) = &owner;
+        held = item;
+        return;
+    }
+    ObtainChildren(owner).AppendMade(std::move(child));
+}
+/// Releases every child in order (each loses its parent link first); a
+/// child list keeps its capacity.
+void ReleaseChildren(IXmlNode& node) noexcept;
+/// Removes, in one pass, every child for which `remove(child)` is true, as
+/// ReleaseChildren releases them.
+void RemoveChildrenIf(IXmlNode& node, bool (*remove)(const IXmlNode& child)) noexcept;
 /// The first child of any kind whose NameId is `id`.
 IXmlNode* FindChildById(const IXmlNode& node, XmlNameId id) noexcept;
 /// The first child element whose name is `id`.

@@ -34,9 +34,10 @@ static_assert(static_cast<std::uint8_t>(TXmlClass::NameTable) == 16 &&
 ///
 /// Two kinds of reference: a Ref (a client's, or the library's own for a
 /// while) is counted by the object and by the heap it lives in; a reference
-/// inside a tree (a list slot of a child list, a node's child list) only by
-/// the object. A heap whose count is nil holds nothing a Ref reaches, so the
-/// last tree reference to a root frees everything below it at once.
+/// inside a tree (a list slot of a child list, a node's child list or only
+/// child) only by the object. A heap whose count is nil holds nothing a Ref
+/// reaches, so the last tree reference to a root frees everything below it
+/// at once.
 struct TXmlObjects {
     static TXmlClass Class(const IXmlBase& object) noexcept {
         return static_cast<TXmlClass>(object.class_);
@@ -92,12 +93,13 @@ struct TXmlNodeState {
     static TXmlAttrBlock*& Attributes(const IXmlNode& node) noexcept {
         return const_cast<IXmlNode&>(node).attrs_;
     }
-    static TXmlNodeList*& Children(IXmlNode& node) noexcept { return node.children_; }
-    static TXmlNodeList* Children(const IXmlNode& node) noexcept { return node.children_; }
+    /// The child list or the only child (see ChildListOf, SoleChildOf).
+    static IXmlBase*& Children(IXmlNode& node) noexcept { return node.children_; }
+    static IXmlBase* Children(const IXmlNode& node) noexcept { return node.children_; }
 };
 
 // What every node carries: the count's word, then the parent, heap,
-// attribute and child-list pointers.
+// attribute and children pointers.
 static_assert(sizeof(IXmlBase) == 8 && sizeof(IXmlNode) == 8 + 4 * sizeof(void*));
 
 inline std::int32_t RefCountOf(const IXmlBase& object) noexcept {

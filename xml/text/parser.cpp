@@ -21,15 +21,15 @@
 namespace ruz {
 namespace {
 
-// An element whose content is being read. Its list holds it; while event
-// handlers run, the parser holds both too, so that a handler that detaches
-// the element, or drops its parent, cannot pull the node out from under the
-// parser. Without handlers nothing else can touch the tree during the load,
-// and the counts stay as they are.
+// An element whose content is being read. Its parent holds it; while event
+// handlers run, the parser holds it and the list it is in too, so that a
+// handler that detaches the element, or drops its parent, cannot pull the
+// node out from under the parser. Without handlers nothing else can touch
+// the tree during the load, and the counts stay as they are.
 struct OpenElement {
     TXmlElement* element;
     XmlNameId name;     // as read; its end tag must repeat it
-    TXmlNodeList* list; // the list that received it
+    TXmlNodeList* list; // with handlers: the list that received it
     Ref<TXmlElement> keepElement;
     Ref<TXmlNodeList> keepList;
 };
@@ -124,16 +124,9 @@ private:
         return recent;
     }
 
-    // Takes over the reference to the node, which was just made.
-    TXmlNodeList& Append(IXmlNode& owner, Ref<IXmlNode>&& node) {
-        TXmlNodeList& list = ObtainChildren(owner);
-        // Most elements of a data document hold a single text: room for one
-        // first, growing by the usual step from there.
-        if (list.Capacity() == 0)
-            list.Reserve(1);
-        list.AppendMade(std::move(node));
-        return list;
-    }
+    // Takes over the reference to the node, which was just made. Most
+    // elements of a data document hold a single text, which needs no list.
+    void Append(IXmlNode& owner, Ref<IXmlNode>&& node) { AppendMadeChild(owner, std::move(node)); }
 
     void ReadText(IXmlNode& owner) {
         std::string_view run;
@@ -185,18 +178,24 @@ private:
             throw rt::Exception("Invalid symbol in the name of the element");
         Ref<TXmlElement> made = TXmlElement::Create(&names_, name);
         TXmlElement* const element = made.get();
-        TXmlNodeList* const list = &Append(owner, std::move(made));
+        Append(owner, std::move(made));
+        // Handlers are told the list the element is in: with them, every
+        // parent has one.
+        TXmlNodeList* list = nullptr;
         Ref<TXmlElement> keepElement;
         Ref<TXmlNodeList> keepList;
         if (events_) {
+            list = &ObtainChildren(owner);
             keepElement = Ref<TXmlElement>(element);
             keepList = Ref<TXmlNodeList>(list);
         }
         ReadAttributes(*element);
-        opened_(*list, *element);
+        if (events_)
+            opened_(*list, *element);
         if (source_.Cur() == '/') {
             source_.ExpectText("/>");
-            closed_(*list, *element);
+            if (events_)
+                closed_(*list, *element);
             return false;
         }
         source_.ExpectChar('>');
@@ -215,9 +214,10 @@ private:
         SkipBlanks();
         source_.ExpectChar('>');
         // The children are complete: no slack is kept for more.
-        if (TXmlNodeList* children = ChildrenOf(*open.element))
+        if (TXmlNodeList* children = ChildListOf(*open.element))
             children->ShrinkToFit();
-        closed_(*open.list, *open.element);
+        if (events_)
+            closed_(*open.list, *open.element);
     }
 
     // The end tag's name read whole, so that a mismatch is named as one.

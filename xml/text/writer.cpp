@@ -194,10 +194,10 @@ bool HasLineBreak(std::string_view text) noexcept {
 // all are written.
 template <class Frame>
 const IXmlNode* NextChild(Frame& frame) noexcept {
-    const TXmlNodeList* children = ChildrenOf(*frame.node);
-    if (!children || frame.next >= children->ItemCount())
+    const TXmlChildren children = ChildrenOf(*frame.node);
+    if (frame.next >= children.ItemCount())
         return nullptr;
-    return children->Item(frame.next++);
+    return children.Item(frame.next++);
 }
 
 // Levels count from the nearest document down.
@@ -680,7 +680,7 @@ void WriteMarkup(const IXmlNode& root, TXmlSaver& saver) {
         }
         if (IsElement(*top.node)) {
             // An element frame exists only while the element has children.
-            const TXmlNodeList& children = *ChildrenOf(*top.node);
+            const TXmlChildren children = ChildrenOf(*top.node);
             const bool ownLine =
                 (children.ItemCount() > 1 || IsElement(*children.Item(0))) && !top.keep;
             if (!WriteEndTagStraight(saver, top.name, top.level, ownLine)) {
@@ -756,9 +756,8 @@ bool IsAsciiDocument(const IXmlDocument& document) {
         pending.pop_back();
         if (!IsDocument(*node) && !IsAsciiNode(*node))
             return false;
-        if (const TXmlNodeList* children = ChildrenOf(*node))
-            for (const IXmlNode* child : children->Items())
-                pending.push_back(child);
+        for (const IXmlNode* child : ChildrenOf(*node))
+            pending.push_back(child);
     }
     return true;
 }

@@ -466,7 +466,9 @@ private:
     IXmlNode* parent_ = nullptr; // not a reference: a child never keeps its parent
     TXmlHeapRefs* heap_;         // where the node, its list and attributes live
     TXmlAttrBlock* attrs_ = nullptr;
-    TXmlNodeList* children_ = nullptr; // one reference, made on first use
+    // The child list; or, while the node has a single child and no client
+    // has asked for the list, that child itself. One reference either way.
+    IXmlBase* children_ = nullptr;
 };
 
 /// @cond RUZ_INTERNAL
