@@ -86,9 +86,9 @@ std::string IXmlNode::ReadText() const {
 void IXmlNode::WriteText(std::string_view text) {
     switch (ClassOf(*this)) {
     case TXmlClass::Element: {
-        rt::Variant value = rt::Variant::String(text);
+        // The value first: a failure to keep it changes nothing.
+        AsElement(*this).SetStoredValue(rt::Variant::String(text));
         ClearChildren();
-        AsElement(*this).SetStoredValue(std::move(value));
         return;
     }
     case TXmlClass::Document: {
@@ -132,8 +132,8 @@ rt::Variant IXmlNode::ReadNodeValue() const {
 
 void IXmlNode::WriteNodeValue(const rt::Variant& value) {
     if (IsElement(*this)) {
-        ClearChildren();
         AsElement(*this).SetStoredValue(value);
+        ClearChildren();
     } else if (IsText(*this)) {
         AsText(*this).SetValue(value);
     } else {

@@ -53,6 +53,31 @@ Ref<TXmlElement> TXmlElement::Create(TXmlNameTable* table, XmlNameId name) {
         table, [&](void* block, TXmlNameTable* t) { return new (block) TXmlElement(t, name); });
 }
 
+const rt::Variant& TXmlElement::NoValue() noexcept {
+    static const rt::Variant empty;
+    return empty;
+}
+
+void TXmlElement::SetStoredValue(rt::Variant value) {
+    if (value.IsEmpty()) {
+        DropStoredValue();
+        return;
+    }
+    TXmlHeap& heap = HeapOf(*this);
+    if (!value_)
+        value_ = new (heap.Allocate(sizeof(rt::Variant))) rt::Variant();
+    if (value.OwnsBlock())
+        heap.MarkForeign();
+    *value_ = std::move(value);
+}
+
+void TXmlElement::DropStoredValue() noexcept {
+    if (!value_)
+        return;
+    value_->~Variant();
+    HeapOf(*this).Free(std::exchange(value_, nullptr), sizeof(rt::Variant));
+}
+
 Ref<TXmlText> TXmlText::Create(TXmlNameTable* table, rt::Variant value) {
     return MakeNode<TXmlText>(table, [&](void* block, TXmlNameTable* t) {
         return new (block) TXmlText(t, std::move(value));

@@ -194,22 +194,26 @@ public:
 
     XmlNameId Name() const noexcept { return name_; }
     /// The value the element holds while it has no children (empty if none).
-    const rt::Variant& StoredValue() const noexcept { return value_; }
-    void SetStoredValue(rt::Variant value) noexcept {
-        if (value.OwnsBlock())
-            HeapOf(*this).MarkForeign();
-        value_ = std::move(value);
-    }
+    const rt::Variant& StoredValue() const noexcept { return value_ ? *value_ : NoValue(); }
+    /// Raises for want of memory, and then nothing changes.
+    void SetStoredValue(rt::Variant value);
 
 private:
     friend class IXmlBase;
     TXmlElement(TXmlNameTable* table, XmlNameId name) : IXmlElement(table->Heap()), name_(name) {
         UseName(name);
     }
-    ~TXmlElement() { UnuseName(name_); }
+    ~TXmlElement() {
+        UnuseName(name_);
+        DropStoredValue();
+    }
+    static const rt::Variant& NoValue() noexcept;
+    void DropStoredValue() noexcept;
 
     XmlNameId name_;
-    rt::Variant value_;
+    // Most elements hold children, not a value: the room for one is made in
+    // the node's heap when the element gets one.
+    rt::Variant* value_ = nullptr;
 };
 
 class TXmlText final : public IXmlText {
