@@ -111,7 +111,8 @@ TEST(OnlyChild, EveryOperationSeesTheSameChildrenWithOrWithoutTheList) {
         {"read it", "<r> t </r>",
          [](IXmlDocument&, IXmlElement& root, IXmlNode&) {
              return root.ReadText() + "/" + std::to_string(root.ValueKind()) + "/" +
-                    rt::VariantToText(root.ReadNodeValue()) + "/" + root.ReadChildText("#text", "none");
+                    rt::VariantToText(root.ReadNodeValue()) + "/" +
+                    root.ReadChildText("#text", "none");
          }},
         {"find it", "<r><c k='1'/></r>",
          [](IXmlDocument& doc, IXmlElement& root, IXmlNode&) {
