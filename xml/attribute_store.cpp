@@ -46,15 +46,14 @@ void TXmlAttrStore::Release() noexcept {
     Free(std::exchange(block_, nullptr));
 }
 
-void TXmlAttrStore::Free(TXmlAttrBlock* block) noexcept {
+void TXmlAttrStore::Free(TXmlAttrBlock* block) const noexcept {
     if (!block)
         return;
     delete block->index;
     TXmlAttrData* items = block->Items();
-    TXmlHeap& heap = *block->heap;
     for (std::int32_t i = 0; i < block->count; ++i)
-        items[i].value.Destroy(heap);
-    heap.Free(block, sizeof(TXmlAttrBlock) + sizeof(TXmlAttrData) * std::size_t(block->capacity));
+        items[i].value.Destroy(heap_);
+    heap_.Free(block, sizeof(TXmlAttrBlock) + sizeof(TXmlAttrData) * std::size_t(block->capacity));
 }
 
 std::int32_t TXmlAttrStore::Position(XmlNameId id) const noexcept {
@@ -82,14 +81,13 @@ const TXmlAttrData* TXmlAttrStore::Find(XmlNameId id) const noexcept {
     return p < 0 ? nullptr : &block_->Items()[p];
 }
 
-void TXmlAttrStore::Reserve(TXmlHeap& heap, std::int32_t capacity) {
+void TXmlAttrStore::Reserve(std::int32_t capacity) {
     if (capacity <= Capacity())
         return;
-    // One block holds the header and every slot. The entries move into the
-    // new block in the heap of the old one: a store never changes heaps.
-    TXmlHeap& home = block_ ? *block_->heap : heap;
-    void* raw = home.Allocate(sizeof(TXmlAttrBlock) + sizeof(TXmlAttrData) * std::size_t(capacity));
-    auto* block = new (raw) TXmlAttrBlock{0, capacity, nullptr, &home};
+    // One block holds the header and every slot.
+    void* raw =
+        heap_.Allocate(sizeof(TXmlAttrBlock) + sizeof(TXmlAttrData) * std::size_t(capacity));
+    auto* block = new (raw) TXmlAttrBlock{0, capacity, nullptr};
     if (block_) {
         TXmlAttrData* from = block_->Items();
         TXmlAttrData* to = block->Items();
@@ -117,25 +115,25 @@ void TXmlAttrStore::Reindex() noexcept {
         for (std::int32_t i = 0; i < block_->count; ++i)
             index->Add(block_->Items()[i].id, i);
         block_->index = index.release();
-        block_->heap->MarkForeign();
+        heap_.MarkForeign();
     } catch (const std::bad_alloc&) {
         // Searches go linear; nothing else changes.
     }
 }
 
-void TXmlAttrStore::Set(TXmlHeap& heap, XmlNameId id, TXmlAttrValue&& value) {
+void TXmlAttrStore::Set(XmlNameId id, TXmlAttrValue&& value) {
     const std::int32_t p = Position(id);
     if (p >= 0) {
         if (value.OwnsBlock())
-            block_->heap->MarkForeign();
-        block_->Items()[p].value.Replace(*block_->heap, std::move(value));
+            heap_.MarkForeign();
+        block_->Items()[p].value.Replace(heap_, std::move(value));
         return;
     }
     if (Count() == Capacity()) {
         try {
-            Reserve(heap, NextCapacity(Capacity()));
+            Reserve(NextCapacity(Capacity()));
         } catch (...) {
-            value.Release(block_ ? *block_->heap : heap);
+            value.Release(heap_);
             throw;
         }
     }
@@ -159,15 +157,14 @@ bool TXmlAttrStore::Remove(XmlNameId id) noexcept {
     if (p < 0)
         return false;
     TXmlAttrData* items = block_->Items();
-    TXmlHeap& heap = *block_->heap;
     UnuseName(items[p].id);
-    items[p].value.Release(heap);
+    items[p].value.Release(heap_);
     for (std::int32_t i = p + 1; i < block_->count; ++i) {
         items[i - 1].id = items[i].id;
-        items[i - 1].value.Replace(heap, std::move(items[i].value));
+        items[i - 1].value.Replace(heap_, std::move(items[i].value));
     }
     --block_->count;
-    items[block_->count].value.Destroy(heap);
+    items[block_->count].value.Destroy(heap_);
     Reindex();
     return true;
 }
@@ -176,30 +173,29 @@ void TXmlAttrStore::RemoveAll() noexcept {
     if (!block_)
         return;
     TXmlAttrData* items = block_->Items();
-    TXmlHeap& heap = *block_->heap;
     for (std::int32_t i = 0; i < block_->count; ++i) {
         UnuseName(items[i].id);
-        items[i].value.Destroy(heap);
+        items[i].value.Destroy(heap_);
     }
     block_->count = 0;
     delete std::exchange(block_->index, nullptr);
 }
 
-void TXmlAttrStore::AssignFrom(TXmlHeap& heap, const TXmlAttrStore& other) {
+void TXmlAttrStore::AssignFrom(const TXmlAttrStore& other) {
     RemoveAll();
     const std::int32_t n = other.Count();
     if (n == 0)
         return;
     if (Capacity() < n)
-        Reserve(heap, other.Capacity());
+        Reserve(other.Capacity());
     const TXmlAttrData* from = other.block_->Items();
     TXmlAttrData* to = block_->Items();
     // The count follows each entry made: a copy that fails to find memory
     // for a long text leaves the entries before it.
     for (std::int32_t i = 0; i < n; ++i) {
         if (from[i].value.OwnsBlock())
-            block_->heap->MarkForeign();
-        new (&to[i]) TXmlAttrData{from[i].id, from[i].value.CopyInto(*block_->heap)};
+            heap_.MarkForeign();
+        new (&to[i]) TXmlAttrData{from[i].id, from[i].value.CopyInto(heap_)};
         UseName(to[i].id);
         block_->count = i + 1;
     }

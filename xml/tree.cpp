@@ -463,7 +463,7 @@ Ref<IXmlNode> CopyOne(const IXmlNode& node, TXmlNameTable& table) {
         const TXmlElement& source = AsElement(node);
         Ref<TXmlElement> copy = TXmlElement::Create(&table, rename(source.Name()));
         copy->SetStoredValue(source.StoredValue());
-        AttributesOf(*copy).AssignFrom(HeapOf(*copy), AttributesOf(source));
+        AttributesOf(*copy).AssignFrom(AttributesOf(source));
         if (!sameTable)
             AttributesOf(*copy).RenameAll(rename);
         return copy;

@@ -133,7 +133,7 @@ public:
         // cannot ask for more than the image could fill.
         const std::int32_t count = reader_.ReadCount(kMinAttributeBytes);
         if (count > 0)
-            AttributesOf(node).Reserve(HeapOf(node), count);
+            AttributesOf(node).Reserve(count);
         TXmlAttrStore store = AttributesOf(node);
         // The room for every entry is reserved and the store starts empty: a
         // name not among the few appended before it (nearly always) is
@@ -155,7 +155,7 @@ public:
                 appended[few++] = id;
                 store.AppendNew(id, std::move(attribute));
             } else {
-                store.Set(HeapOf(node), id, std::move(attribute));
+                store.Set(id, std::move(attribute));
             }
         }
     }

@@ -3,7 +3,8 @@
 // beyond a handful of entries an index by name id keeps look-ups constant,
 // so an element with a great many attributes stays fast to build and read.
 // The array lives in the heap of the node that owns the store; the node
-// holds a pointer to it, and a store is the view of that pointer.
+// holds a pointer to it, and a store is the view of that pointer and of the
+// node's heap.
 #pragma once
 
 #include "ruzAzuruz/variant.h"
@@ -137,15 +138,15 @@ struct TXmlAttrBlock {
     std::int32_t count;
     std::int32_t capacity;
     TXmlAttrIndex* index; // only beyond TXmlAttrStore::kIndexFrom entries
-    TXmlHeap* heap;
     TXmlAttrData* Items() noexcept { return reinterpret_cast<TXmlAttrData*>(this + 1); }
 };
 static_assert(sizeof(TXmlAttrBlock) % alignof(TXmlAttrData) == 0);
 
 class TXmlAttrStore {
 public:
-    /// The attributes whose array `block` points at (null while there is none).
-    explicit TXmlAttrStore(TXmlAttrBlock*& block) noexcept : block_(block) {}
+    /// The attributes whose array `block` points at (null while there is
+    /// none), in `heap`.
+    TXmlAttrStore(TXmlAttrBlock*& block, TXmlHeap& heap) noexcept : block_(block), heap_(heap) {}
     TXmlAttrStore(const TXmlAttrStore&) = delete;
     TXmlAttrStore& operator=(const TXmlAttrStore&) = delete;
     /// Frees the entries and the array.
@@ -160,18 +161,16 @@ public:
     /// The entry with that id, or null.
     const TXmlAttrData* Find(XmlNameId id) const noexcept;
     /// Room for `capacity` entries in all; never shrinks.
-    void Reserve(TXmlHeap& heap, std::int32_t capacity);
+    void Reserve(std::int32_t capacity);
     /// Replaces the value of an existing entry, or appends a new one.
-    void Set(TXmlHeap& heap, XmlNameId id, TXmlAttrValue&& value);
-    void Set(TXmlHeap& heap, XmlNameId id, rt::Variant&& value) {
-        Set(heap, id, TXmlAttrValue(std::move(value)));
-    }
+    void Set(XmlNameId id, TXmlAttrValue&& value);
+    void Set(XmlNameId id, rt::Variant&& value) { Set(id, TXmlAttrValue(std::move(value))); }
     /// Appends an entry whose id is not in the store yet; the room for it
     /// must be reserved, and a text in the heap must lie in the store's.
     void AppendNew(XmlNameId id, TXmlAttrValue&& value) noexcept {
         const std::int32_t position = block_->count;
         if (value.OwnsBlock())
-            block_->heap->MarkForeign();
+            heap_.MarkForeign();
         new (&block_->Items()[position]) TXmlAttrData{id, std::move(value)};
         ++block_->count;
         UseName(id);
@@ -183,7 +182,7 @@ public:
     /// Count 0; the capacity stays.
     void RemoveAll() noexcept;
     /// Replaces the content by copies of `other`'s entries, in order.
-    void AssignFrom(TXmlHeap& heap, const TXmlAttrStore& other);
+    void AssignFrom(const TXmlAttrStore& other);
     /// Gives every entry the id `map(id)`; distinct ids must stay distinct.
     template <class Map>
     void RenameAll(Map map);
@@ -195,9 +194,10 @@ private:
     void Reindex() noexcept;
     /// Adds the entry at `position` to the index, or makes the index anew.
     void Indexed(XmlNameId id, std::int32_t position) noexcept;
-    static void Free(TXmlAttrBlock* block) noexcept;
+    void Free(TXmlAttrBlock* block) const noexcept;
 
     TXmlAttrBlock*& block_;
+    TXmlHeap& heap_;
 };
 
 template <class Map>

@@ -175,17 +175,17 @@ Ref<IXmlNode> DuplicateInto(const IXmlNode& node, TXmlNameTable& table, bool dee
 // ---- Attributes --------------------------------------------------------------
 
 inline TXmlAttrStore AttributesOf(IXmlNode& node) noexcept {
-    return TXmlAttrStore(TXmlNodeState::Attributes(node));
+    return TXmlAttrStore(TXmlNodeState::Attributes(node), HeapOf(node));
 }
 inline const TXmlAttrStore AttributesOf(const IXmlNode& node) noexcept {
-    return TXmlAttrStore(TXmlNodeState::Attributes(node));
+    return TXmlAttrStore(TXmlNodeState::Attributes(node), HeapOf(node));
 }
 inline void SetAttribute(IXmlNode& node, XmlNameId id, rt::Variant&& value) {
-    AttributesOf(node).Set(HeapOf(node), id, std::move(value));
+    AttributesOf(node).Set(id, std::move(value));
 }
 /// As above; a text in the heap must lie in the node's.
 inline void SetAttribute(IXmlNode& node, XmlNameId id, TXmlAttrValue&& value) {
-    AttributesOf(node).Set(HeapOf(node), id, std::move(value));
+    AttributesOf(node).Set(id, std::move(value));
 }
 
 class TXmlElement final : public IXmlElement {

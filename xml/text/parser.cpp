@@ -314,7 +314,7 @@ private:
         // Read first, stored after: the array is made at its final size.
         if (attributes_.empty())
             return;
-        AttributesOf(node).Reserve(HeapOf(node), static_cast<std::int32_t>(attributes_.size()));
+        AttributesOf(node).Reserve(static_cast<std::int32_t>(attributes_.size()));
         if (AttributesOf(node).Count() == 0 && DistinctNames())
             for (PendingAttribute& attribute : attributes_)
                 AttributesOf(node).AppendNew(attribute.name, std::move(attribute.value));
