@@ -169,6 +169,10 @@ private:
                     source_.Fail("Only one root element is allowed at [%d:%d]");
                 strict_.rootSeen = true;
             }
+        } else {
+            if (!events_)
+                if (const TagRead read = ReadUsualStartTag(owner); read != TagRead::Unusual)
+                    return read == TagRead::Opened;
         }
         const XmlNameId name = Intern(ReadName());
         if (source_.AtEnd())
@@ -203,9 +207,120 @@ private:
         return true;
     }
 
+    // The lenient reading of a start tag by pointer, for as far as it has its
+    // usual form: a name, then attributes written name="value" (or with
+    // single quotes) without references, then ">" or "/>", all in the buffer
+    // with a character after it. Each piece is read before anything is made;
+    // where the form ends, the reading goes on piece by piece from the start
+    // of the piece that broke it, which gives the same tree, names and
+    // errors as reading the whole tag that way.
+    enum class TagRead { Unusual, Opened, Empty };
+    TagRead ReadUsualStartTag(IXmlNode& owner) {
+        const TXmlCharClasses& classes = source_.Classes();
+        const unsigned char* const end = source_.BufferEnd();
+        const unsigned char* p = source_.Here();
+        if (!classes.Is(*p, TXmlCharClasses::kNameStart))
+            return TagRead::Unusual;
+        const unsigned char* const tagEnd = SkipNameChars(classes, p + 1, end);
+        if (tagEnd == end || (*tagEnd > 32 && *tagEnd != '/' && *tagEnd != '>'))
+            return TagRead::Unusual;
+        const std::string_view tag = View(p, tagEnd);
+        // Where the reading piece by piece would go on: behind the name or
+        // the last attribute read.
+        const unsigned char* resume = tagEnd;
+        std::size_t count = 0;
+        TagRead read = TagRead::Unusual;
+        for (p = tagEnd;;) {
+            while (p != end && *p <= 32)
+                ++p;
+            if (p == end)
+                break;
+            if (!classes.Is(*p, TXmlCharClasses::kNameStart)) {
+                if (*p == '>' && p + 1 != end) {
+                    read = TagRead::Opened;
+                    resume = p + 1;
+                } else if (*p == '/' && end - p > 2 && p[1] == '>') {
+                    read = TagRead::Empty;
+                    resume = p + 2;
+                }
+                break;
+            }
+            if (count == kUsualAttributes)
+                break;
+            const unsigned char* const nameEnd = SkipNameChars(classes, p + 1, end);
+            if (end - nameEnd < 3 || nameEnd[0] != '=' || (nameEnd[1] != '"' && nameEnd[1] != '\''))
+                break;
+            const unsigned char* const value = nameEnd + 2;
+            const unsigned char* const quote = FindAnyOf(value, end, nameEnd[1], '&', '<');
+            if (quote == end || *quote != nameEnd[1] || quote + 1 == end)
+                break;
+            usual_[count++] = {View(p, nameEnd), View(value, quote)};
+            p = resume = quote + 1;
+        }
+
+        const XmlNameId name = Intern(tag);
+        Ref<TXmlElement> made = TXmlElement::Create(&names_, name);
+        TXmlElement* const element = made.get();
+        Append(owner, std::move(made));
+        if (count != 0)
+            MakeUsualAttributes(*element, count);
+        source_.MoveTo(resume);
+        if (read == TagRead::Unusual) {
+            // The rest of the tag, as ReadStartTag reads it.
+            ReadAttributes(*element);
+            if (source_.Cur() == '/') {
+                source_.ExpectText("/>");
+                return TagRead::Empty;
+            }
+            source_.ExpectChar('>');
+            read = TagRead::Opened;
+        }
+        if (read == TagRead::Opened)
+            open_.push_back({element, name, nullptr, {}, {}});
+        return read;
+    }
+
+    // The attributes ReadUsualStartTag found, as StoreAttributes stores them.
+    void MakeUsualAttributes(IXmlNode& node, std::size_t count) {
+        std::array<XmlNameId, kUsualAttributes> ids;
+        bool distinct = true;
+        for (std::size_t i = 0; i < count; ++i) {
+            ids[i] = Intern(usual_[i].name);
+            for (std::size_t j = 0; j < i; ++j)
+                distinct = distinct && ids[j] != ids[i];
+        }
+        TXmlHeap& heap = HeapOf(node);
+        TXmlAttrStore attributes = AttributesOf(node);
+        attributes.Reserve(static_cast<std::int32_t>(count));
+        for (std::size_t i = 0; i < count; ++i) {
+            TXmlAttrValue value = TXmlAttrValue::OfText(heap, usual_[i].value);
+            if (distinct)
+                attributes.AppendNew(ids[i], std::move(value));
+            else
+                attributes.Set(ids[i], std::move(value)); // a later one replaces
+        }
+    }
+
+    static std::string_view View(const unsigned char* from, const unsigned char* to) noexcept {
+        return {reinterpret_cast<const char*>(from), static_cast<std::size_t>(to - from)};
+    }
+
     // With Cur at the "/" of the end tag (or at the end of the input, which
     // fails here).
     void Close(const OpenElement& open) {
+        if constexpr (!Strict) {
+            // The usual end tag, "</name>" with a character after it, by pointer.
+            const std::string_view name = NameView(open.name);
+            const unsigned char* const p = source_.Here();
+            if (!source_.AtEnd() &&
+                static_cast<std::size_t>(source_.BufferEnd() - p) > name.size() + 2 &&
+                p[name.size() + 1] == '>' &&
+                SameChars(reinterpret_cast<const char*>(p + 1), name.data(), name.size())) {
+                source_.MoveTo(p + name.size() + 2);
+                Closed(open);
+                return;
+            }
+        }
         source_.ExpectChar('/');
         if constexpr (Strict)
             ReadEndTagName(open.name);
@@ -213,6 +328,10 @@ private:
             source_.ExpectText(NameView(open.name));
         SkipBlanks();
         source_.ExpectChar('>');
+        Closed(open);
+    }
+
+    void Closed(const OpenElement& open) {
         // The children are complete: no slack is kept for more.
         if (TXmlNodeList* children = ChildListOf(*open.element))
             children->ShrinkToFit();
@@ -314,7 +433,8 @@ private:
         // Read first, stored after: the array is made at its final size.
         if (attributes_.empty())
             return;
-        AttributesOf(node).Reserve(static_cast<std::int32_t>(attributes_.size()));
+        AttributesOf(node).Reserve(AttributesOf(node).Count() +
+                                   static_cast<std::int32_t>(attributes_.size()));
         if (AttributesOf(node).Count() == 0 && DistinctNames())
             for (PendingAttribute& attribute : attributes_)
                 AttributesOf(node).AppendNew(attribute.name, std::move(attribute.value));
@@ -479,6 +599,14 @@ private:
     };
     std::pmr::vector<PendingAttribute> attributes_{&scratch_};
     std::array<XmlNameId, 64> recent_{};
+    // The attributes of a start tag in its usual form, as they lie in the
+    // buffer.
+    static constexpr std::size_t kUsualAttributes = 16;
+    struct UsualAttribute {
+        std::string_view name;
+        std::string_view value;
+    };
+    std::array<UsualAttribute, kUsualAttributes> usual_;
     [[no_unique_address]] std::conditional_t<Strict, StrictState, NoStrictState> strict_;
 };
 

@@ -242,6 +242,15 @@ public:
         return ReadTextRunSlowly();
     }
 
+    // ---- Reading in place ---------------------------------------------------
+    // A reader that takes a whole piece by pointer: the buffered characters
+    // run from Here (the current one) to BufferEnd. Only while !AtEnd.
+    const unsigned char* Here() const noexcept { return next_ - 1; }
+    const unsigned char* BufferEnd() const noexcept { return limit_; }
+    const TXmlCharClasses& Classes() const noexcept { return *classes_; }
+    /// Makes the buffered character at `at` (before BufferEnd) current.
+    void MoveTo(const unsigned char* at) noexcept { TakeAt(at); }
+
     /// Raises `format` (which ends with "[%d:%d]") with the position of the
     /// current character, after `arg` when given.
     [[noreturn]] void Fail(std::string_view format) const;
