@@ -13,6 +13,7 @@
 #include "xml/text/strict_reader.h"
 
 #include <array>
+#include <cstdint>
 #include <type_traits>
 #include <unordered_set>
 #include <utility>
@@ -225,6 +226,7 @@ private:
         if (tagEnd == end || (*tagEnd > 32 && *tagEnd != '/' && *tagEnd != '>'))
             return TagRead::Unusual;
         const std::string_view tag = View(p, tagEnd);
+        resolved_.Clear();
         // Where the reading piece by piece would go on: behind the name or
         // the last attribute read.
         const unsigned char* resume = tagEnd;
@@ -251,10 +253,25 @@ private:
             if (end - nameEnd < 3 || nameEnd[0] != '=' || (nameEnd[1] != '"' && nameEnd[1] != '\''))
                 break;
             const unsigned char* const value = nameEnd + 2;
-            const unsigned char* const quote = FindAnyOf(value, end, nameEnd[1], '&', '<');
-            if (quote == end || *quote != nameEnd[1] || quote + 1 == end)
-                break;
-            usual_[count++] = {View(p, nameEnd), View(value, quote)};
+            const unsigned char* quote = FindAnyOf(value, end, nameEnd[1], '&', '<');
+            UsualAttribute& attribute = usual_[count];
+            if (quote != end && *quote == '&') {
+                // References of the common forms are resolved aside.
+                quote = FindAnyOf(quote, end, nameEnd[1], '<', '<');
+                if (quote == end || *quote != nameEnd[1] || quote + 1 == end)
+                    break;
+                attribute.resolvedFrom = resolved_.View().size();
+                if (!source_.AppendResolved(value, quote, resolved_))
+                    break;
+                attribute.resolvedLength = resolved_.View().size() - attribute.resolvedFrom;
+            } else {
+                if (quote == end || *quote != nameEnd[1] || quote + 1 == end)
+                    break;
+                attribute.resolvedFrom = kNotResolved;
+                attribute.value = View(value, quote);
+            }
+            attribute.name = View(p, nameEnd);
+            ++count;
             p = resume = quote + 1;
         }
 
@@ -293,7 +310,11 @@ private:
         TXmlAttrStore attributes = AttributesOf(node);
         attributes.Reserve(static_cast<std::int32_t>(count));
         for (std::size_t i = 0; i < count; ++i) {
-            TXmlAttrValue value = TXmlAttrValue::OfText(heap, usual_[i].value);
+            const UsualAttribute& usual = usual_[i];
+            TXmlAttrValue value = TXmlAttrValue::OfText(
+                heap, usual.resolvedFrom == kNotResolved
+                          ? usual.value
+                          : resolved_.View().substr(usual.resolvedFrom, usual.resolvedLength));
             if (distinct)
                 attributes.AppendNew(ids[i], std::move(value));
             else
@@ -602,11 +623,15 @@ private:
     // The attributes of a start tag in its usual form, as they lie in the
     // buffer.
     static constexpr std::size_t kUsualAttributes = 16;
+    static constexpr std::size_t kNotResolved = SIZE_MAX;
     struct UsualAttribute {
         std::string_view name;
-        std::string_view value;
+        std::string_view value;   // as it lies in the buffer, unless resolved
+        std::size_t resolvedFrom; // where its resolved text lies in resolved_
+        std::size_t resolvedLength;
     };
     std::array<UsualAttribute, kUsualAttributes> usual_;
+    TXmlToken resolved_;
     [[no_unique_address]] std::conditional_t<Strict, StrictState, NoStrictState> strict_;
 };
 

@@ -590,27 +590,33 @@ std::string_view TXmlSource::ReadUntil(std::string_view delimiter) {
 }
 
 bool TXmlSource::CollectResolved(const unsigned char* stop) {
-    TXmlToken& token = tokens_[top_];
-    const unsigned char* from = next_ - 1;
+    const unsigned char* const at = AddResolved(next_ - 1, stop, tokens_[top_]);
+    TakeAt(at);
+    return at == stop;
+}
+
+bool TXmlSource::AppendResolved(const unsigned char* from, const unsigned char* to,
+                                TXmlToken& out) {
+    return AddResolved(from, to, out) == to;
+}
+
+const unsigned char* TXmlSource::AddResolved(const unsigned char* from, const unsigned char* stop,
+                                             TXmlToken& out) {
     for (;;) {
         const unsigned char* amp = FindAnyOf(from, stop, '&', '&', '&');
-        token.Add(reinterpret_cast<const char*>(from), static_cast<std::size_t>(amp - from));
-        if (amp == stop) {
-            TakeAt(stop);
-            return true;
-        }
+        out.Add(reinterpret_cast<const char*>(from), static_cast<std::size_t>(amp - from));
+        if (amp == stop)
+            return stop;
         from = amp;
         std::uint32_t value;
         bool numeric;
-        if (!ResolveCommonReference(*classes_, from, stop, value, numeric)) {
-            TakeAt(amp);
-            return false;
-        }
+        if (!ResolveCommonReference(*classes_, from, stop, value, numeric))
+            return amp;
         if (numeric) {
             const std::string_view chars = CharOfNumber(value);
-            token.Add(chars.data(), chars.size());
+            out.Add(chars.data(), chars.size());
         } else {
-            token.Add(static_cast<char>(value));
+            out.Add(static_cast<char>(value));
         }
     }
 }

@@ -250,6 +250,11 @@ public:
     const TXmlCharClasses& Classes() const noexcept { return *classes_; }
     /// Makes the buffered character at `at` (before BufferEnd) current.
     void MoveTo(const unsigned char* at) noexcept { TakeAt(at); }
+    /// Adds the buffered characters [from, to) to `out` with their
+    /// references resolved; false at a reference of another form than the
+    /// common ones (the five entities, decimal and hexadecimal numbers), which
+    /// the reading piece by piece takes, and reports when it is wrong.
+    bool AppendResolved(const unsigned char* from, const unsigned char* to, TXmlToken& out);
 
     /// Raises `format` (which ends with "[%d:%d]") with the position of the
     /// current character, after `arg` when given.
@@ -279,6 +284,10 @@ private:
     /// current; true. At any other reference it stops with Cur at its "&":
     /// false.
     bool CollectResolved(const unsigned char* stop);
+    /// The characters from `from` to `stop` into `out`, the common references
+    /// among them resolved: `stop`, or the "&" of the first other reference.
+    const unsigned char* AddResolved(const unsigned char* from, const unsigned char* stop,
+                                     TXmlToken& out);
     /// The characters from Cur up to `to`, which becomes current.
     std::string_view TakeView(const unsigned char* to) noexcept {
         const std::string_view taken(reinterpret_cast<const char*>(next_ - 1),
