@@ -1,4 +1,5 @@
-// The lenient parser reads start and end tags of the usual form by pointer,
+// The lenient parser reads start and end tags and character data of the
+// usual form by pointer,
 // and goes on piece by piece where the form ends. A load with an element
 // handler reads every tag piece by piece: both must give the same tree, the
 // same names in the same order, the same error at the same place, and keep
@@ -18,8 +19,9 @@ using namespace ruz;
 using ruz::test::Picture;
 
 // Everything a load gave, as one text.
-std::string Outcome(std::string_view text, bool pieceByPiece) {
+std::string Outcome(std::string_view text, bool pieceByPiece, bool keepWhitespace = false) {
     Ref<IXmlDocument> doc = NewXmlDocument();
+    doc->SetKeepWhitespace(keepWhitespace);
     if (pieceByPiece)
         doc->SetOnElementOpened({[](void*, IXmlNodeList&, IXmlNode&) {}, nullptr});
     std::string told;
@@ -89,11 +91,33 @@ TEST(ParserInPlace, TagsReadByPointerGiveWhatPieceByPieceGives) {
     }
 }
 
+TEST(ParserInPlace, TextReadByPointerGivesWhatPieceByPieceGives) {
+    const std::string texts[] = {
+        "<r> a b </r>",
+        "<r>\n  <c>x</c>\n  <c> y\t</c>\n</r>\n",
+        "<r>a &amp; b &#233;&#x20AC; &lt;c&gt;</r>",
+        "<r>&#32; a &#32;</r>",
+        "<r>&#x20;&#9;</r>",
+        "<r>a &foo; b</r>",
+        "<r>a &amp b</r>",
+        "<r>a &#x110000; &#; b</r>",
+        "<r>text without its end",
+        "<r>text &amp; without its end",
+        "<r><c/>tail &amp; more<c/>last</r>",
+    };
+    for (const std::string& text : texts) {
+        for (const bool keep : {false, true}) {
+            SCOPED_TRACE(text + (keep ? " (whitespace kept)" : ""));
+            EXPECT_EQ(Outcome(text, false, keep), Outcome(text, true, keep));
+        }
+    }
+}
+
 // In a declared single-byte encoding the characters come in blocks: a tag
 // that a block's end cuts is read on piece by piece across it.
 TEST(ParserInPlace, ATagCutByTheEndOfABlockReadsAsAWholeOne) {
     const std::string head = "<?xml version=\"1.0\" encoding=\"windows-1252\"?><r>";
-    const std::string tag = "<c name=\"caf\xE9\" other='x' third=\"&amp;\"/>";
+    const std::string tag = "<c name=\"caf\xE9\" other='x' third=\"&amp;\"/> a &lt; b ";
     for (std::size_t cut = 0; cut <= tag.size() + 1; ++cut) {
         SCOPED_TRACE(cut);
         std::string text = head;

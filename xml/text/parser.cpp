@@ -130,6 +130,9 @@ private:
     void Append(IXmlNode& owner, Ref<IXmlNode>&& node) { AppendMadeChild(owner, std::move(node)); }
 
     void ReadText(IXmlNode& owner) {
+        if constexpr (!Strict)
+            if (!events_ && ReadUsualText(owner))
+                return;
         std::string_view run;
         if constexpr (Strict) {
             run = strict_.reader.ReadTextRun(open_.empty());
@@ -142,6 +145,45 @@ private:
         if (run.empty())
             return;
         Append(owner, TXmlText::CreateString(&names_, run));
+    }
+
+    // The lenient reading of character data by pointer, for a run whose "<"
+    // is in the buffer and whose references have the common forms (they are
+    // resolved aside); true when it was read. The blanks it starts with are
+    // skipped either way: the reading piece by piece trims them too. As for
+    // tags, only without handlers.
+    bool ReadUsualText(IXmlNode& owner) {
+        if (source_.AtEnd() || source_.Cur() == '<')
+            return true;
+        const unsigned char* const end = source_.BufferEnd();
+        const unsigned char* from = source_.Here();
+        if (!keepWhitespace_)
+            while (from != end && *from <= 32)
+                ++from;
+        if (from == end)
+            return false;
+        const unsigned char* stop = FindAnyOf(from, end, '<', '&', '<');
+        std::string_view text;
+        if (stop != end && *stop == '&') {
+            stop = FindAnyOf(stop, end, '<', '<', '<');
+            resolved_.Clear();
+            if (stop == end || !source_.AppendResolved(from, stop, resolved_)) {
+                source_.MoveTo(from);
+                return false;
+            }
+            text = resolved_.View();
+        } else if (stop != end) {
+            text = View(from, stop);
+        } else {
+            source_.MoveTo(from);
+            return false;
+        }
+        if (!keepWhitespace_)
+            text = TrimBlanks(text);
+        if (!text.empty())
+            Append(owner, TXmlText::CreateString(&names_, text));
+        source_.MoveTo(stop);
+        return true;
     }
 
     // With Cur at the character after "<"; an element whose content follows
