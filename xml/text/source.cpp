@@ -159,11 +159,11 @@ const TXmlCharClasses& TXmlCharClasses::Current() {
 
 // ---- TXmlToken -----------------------------------------------------------------
 
-TXmlToken::TXmlToken()
-    : data_(std::make_unique_for_overwrite<char[]>(kInitialCapacity)), capacity_(kInitialCapacity) {
-}
+TXmlToken::TXmlToken() = default;
 
 void TXmlToken::Add(const char* chars, std::size_t count) {
+    if (count == 0)
+        return;
     if (capacity_ - length_ < count)
         Grow(length_ + count);
     std::memcpy(data_.get() + length_, chars, count);
@@ -171,7 +171,7 @@ void TXmlToken::Add(const char* chars, std::size_t count) {
 }
 
 void TXmlToken::Grow(std::size_t needed) {
-    std::size_t capacity = std::max(needed, capacity_ * 2);
+    std::size_t capacity = std::max({needed, capacity_ * 2, kInitialCapacity});
     auto data = std::make_unique_for_overwrite<char[]>(capacity);
     std::memcpy(data.get(), data_.get(), length_);
     data_ = std::move(data);

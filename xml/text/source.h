@@ -62,7 +62,8 @@ inline const unsigned char* SkipNameChars(const TXmlCharClasses& classes, const 
 }
 
 /// A character buffer that keeps its storage when cleared, so that reusing
-/// it allocates only while it still has to grow.
+/// it allocates only while it still has to grow; none until the first
+/// character.
 class TXmlToken {
 public:
     static constexpr std::size_t kInitialCapacity = 32;
@@ -84,7 +85,7 @@ private:
     void Grow(std::size_t needed);
 
     std::unique_ptr<char[]> data_;
-    std::size_t capacity_;
+    std::size_t capacity_ = 0;
     std::size_t length_ = 0;
 };
 
