@@ -147,15 +147,17 @@ public:
             // A long text goes to the node's heap, as the text parser puts it.
             rt::Variant value;
             std::string_view text;
-            TXmlAttrValue attribute = reader_.ReadValueOrText(value, text)
-                                          ? TXmlAttrValue::OfText(HeapOf(node), text)
-                                          : TXmlAttrValue(std::move(value));
+            const bool isText = reader_.ReadValueOrText(value, text);
             if (few < appended.size() &&
                 std::find(appended.begin(), appended.begin() + few, id) == appended.begin() + few) {
                 appended[few++] = id;
-                store.AppendNew(id, std::move(attribute));
+                if (isText)
+                    store.AppendNewText(id, text);
+                else
+                    store.AppendNew(id, TXmlAttrValue(std::move(value)));
             } else {
-                store.Set(id, std::move(attribute));
+                store.Set(id, isText ? TXmlAttrValue::OfText(HeapOf(node), text)
+                                     : TXmlAttrValue(std::move(value)));
             }
         }
     }

@@ -29,13 +29,12 @@ class TXmlAttrValue {
 public:
     TXmlAttrValue() noexcept = default;
     explicit TXmlAttrValue(rt::Variant&& value) noexcept : variant_(std::move(value)) {}
-    /// A text: in `heap` when it is longer than a Variant holds inline.
+    /// A text: in `heap` when it is longer than a Variant holds inline. Made
+    /// where the result goes, whether a slot or a variable.
     static TXmlAttrValue OfText(TXmlHeap& heap, std::string_view text) {
         if (text.size() <= rt::Variant::kInlineTextCapacity)
-            return TXmlAttrValue(rt::Variant::String(text));
-        TXmlAttrValue value;
-        value.SetHeapText(heap.CopyOf(text), text.size());
-        return value;
+            return TXmlAttrValue(InlineText{}, text);
+        return TXmlAttrValue(heap.CopyOf(text), text.size());
     }
     TXmlAttrValue(TXmlAttrValue&& other) noexcept : variant_(std::move(other.variant_)) {}
     TXmlAttrValue(const TXmlAttrValue&) = delete;
@@ -121,6 +120,11 @@ private:
         std::memcpy(bytes + 8, &data, sizeof data);
     }
 
+    struct InlineText {};
+    TXmlAttrValue(InlineText, std::string_view text) noexcept
+        : variant_(rt::Variant::String(text)) {}
+    TXmlAttrValue(char* heapData, std::size_t size) noexcept { SetHeapText(heapData, size); }
+
     rt::Variant variant_;
 };
 static_assert(sizeof(TXmlAttrValue) == sizeof(rt::Variant));
@@ -172,6 +176,16 @@ public:
         if (value.OwnsBlock())
             heap_.MarkForeign();
         new (&block_->Items()[position]) TXmlAttrData{id, std::move(value)};
+        ++block_->count;
+        UseName(id);
+        if (block_->index || block_->count > kIndexFrom)
+            Indexed(id, position);
+    }
+    /// As AppendNew, with a text for the value, placed as
+    /// TXmlAttrValue::OfText places it, made in its slot.
+    void AppendNewText(XmlNameId id, std::string_view text) {
+        const std::int32_t position = block_->count;
+        new (&block_->Items()[position]) TXmlAttrData{id, TXmlAttrValue::OfText(heap_, text)};
         ++block_->count;
         UseName(id);
         if (block_->index || block_->count > kIndexFrom)

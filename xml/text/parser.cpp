@@ -353,14 +353,14 @@ private:
         attributes.Reserve(static_cast<std::int32_t>(count));
         for (std::size_t i = 0; i < count; ++i) {
             const UsualAttribute& usual = usual_[i];
-            TXmlAttrValue value = TXmlAttrValue::OfText(
-                heap, usual.resolvedFrom == kNotResolved
-                          ? usual.value
-                          : resolved_.View().substr(usual.resolvedFrom, usual.resolvedLength));
+            const std::string_view text =
+                usual.resolvedFrom == kNotResolved
+                    ? usual.value
+                    : resolved_.View().substr(usual.resolvedFrom, usual.resolvedLength);
             if (distinct)
-                attributes.AppendNew(ids[i], std::move(value));
+                attributes.AppendNewText(ids[i], text);
             else
-                attributes.Set(ids[i], std::move(value)); // a later one replaces
+                attributes.Set(ids[i], TXmlAttrValue::OfText(heap, text)); // a later one replaces
         }
     }
 
