@@ -86,7 +86,9 @@ Ref<TXmlText> TXmlText::Create(TXmlNameTable* table, rt::Variant value) {
 
 Ref<TXmlText> TXmlText::CreateString(TXmlNameTable* table, std::string_view text) {
     if (text.size() <= rt::Variant::kInlineTextCapacity)
-        return Create(table, rt::Variant::String(text));
+        return MakeNode<TXmlText>(table, [&](void* block, TXmlNameTable* t) {
+            return new (block) TXmlText(t, InlineText{}, text);
+        });
     return MakeNode<TXmlText>(table, [&](void* block, TXmlNameTable* t) {
         char* data = t->Heap().CopyOf(text);
         // Cannot throw from here on.

@@ -248,6 +248,10 @@ private:
     TXmlText(TXmlNameTable* table, THeapString text) : IXmlText(table->Heap()), heapString_(text) {
         classBits_ = kHeapString;
     }
+    // A text short enough to be held inline, made in place.
+    struct InlineText {};
+    TXmlText(TXmlNameTable* table, InlineText, std::string_view text)
+        : IXmlText(table->Heap()), value_(rt::Variant::String(text)) {}
     ~TXmlText() { DropValue(); }
     bool HoldsHeapString() const noexcept { return classBits_ == kHeapString; }
     void DropValue() noexcept;
