@@ -89,21 +89,27 @@ bool ResolveCommonReference(const TXmlCharClasses& classes, const unsigned char*
         p = q + 1;
         return true;
     }
-    struct Entity {
-        std::string_view form;
-        char c;
+    // The five entities, told apart by their first letter.
+    const auto entity = [&](std::string_view form, char c) {
+        if (!is(form))
+            return false;
+        value = static_cast<unsigned char>(c);
+        numeric = false;
+        p += 1 + form.size();
+        return true;
     };
-    static constexpr Entity kEntities[] = {
-        {"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"quot;", '"'}, {"apos;", '\''}};
-    for (const Entity& entity : kEntities) {
-        if (is(entity.form)) {
-            value = static_cast<unsigned char>(entity.c);
-            numeric = false;
-            p += 1 + entity.form.size();
-            return true;
-        }
+    switch (left > 1 ? p[1] : 0) {
+    case 'a':
+        return entity("amp;", '&') || entity("apos;", '\'');
+    case 'l':
+        return entity("lt;", '<');
+    case 'g':
+        return entity("gt;", '>');
+    case 'q':
+        return entity("quot;", '"');
+    default:
+        return false;
     }
-    return false;
 }
 
 // The length of the start of a sequence that `count` bytes at `p` do not
@@ -465,6 +471,14 @@ std::string_view TXmlSource::CharOfNumber(std::uint32_t value) noexcept {
     if (value < 256 && !utf8Chars_) {
         refChars_[0] = static_cast<char>(value);
         return {refChars_.data(), 1};
+    }
+    if (utf8Chars_) {
+        // As CharToAnsi gives it, without asking for the code page.
+        if (value < 0x80 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+            refChars_[0] = static_cast<char>(value < 0x80 ? value : '?');
+            return {refChars_.data(), 1};
+        }
+        return {refChars_.data(), rt::CharToUtf8(value, refChars_.data())};
     }
     return {refChars_.data(), rt::CharToAnsi(value, refChars_.data())};
 }
