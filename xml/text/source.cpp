@@ -179,7 +179,8 @@ void TXmlToken::Add(const char* chars, std::size_t count) {
 void TXmlToken::Grow(std::size_t needed) {
     std::size_t capacity = std::max({needed, capacity_ * 2, kInitialCapacity});
     auto data = std::make_unique_for_overwrite<char[]>(capacity);
-    std::memcpy(data.get(), data_.get(), length_);
+    if (length_ != 0)
+        std::memcpy(data.get(), data_.get(), length_);
     data_ = std::move(data);
     capacity_ = capacity;
 }
