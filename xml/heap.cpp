@@ -114,6 +114,7 @@ TRegionCache& Regions() {
 
 void TrimXmlMemory() noexcept {
     Regions().Trim();
+    TXmlNameTable::DropSpare();
 }
 
 void SetXmlMemoryCache(std::size_t bytes) noexcept {

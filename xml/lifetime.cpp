@@ -67,7 +67,7 @@ void IXmlBase::Destroy() const noexcept {
 
     switch (TXmlObjects::Class(*this)) {
     case TXmlClass::NameTable:
-        delete static_cast<const TXmlNameTable*>(this);
+        TXmlNameTable::Retire(const_cast<TXmlNameTable*>(static_cast<const TXmlNameTable*>(this)));
         return;
     case TXmlClass::NodeList: {
         auto* list = const_cast<TXmlNodeList*>(static_cast<const TXmlNodeList*>(this));

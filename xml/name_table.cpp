@@ -4,6 +4,7 @@
 #include "ruzAzuruz/exception.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <limits>
@@ -56,8 +57,38 @@ std::uint32_t NameHash(std::string_view name) noexcept {
 IXmlNameTable::IXmlNameTable() noexcept
     : IXmlBase(static_cast<std::uint8_t>(TXmlClass::NameTable)) {}
 
+namespace {
+
+// The table kept for the next Create (see Retire); never destroyed, as the
+// region cache is not: tables may go in static destructors of other units.
+std::atomic<TXmlNameTable*> gSpareTable{nullptr};
+
+} // namespace
+
 Ref<TXmlNameTable> TXmlNameTable::Create(std::uint32_t bucketCount) {
+    if (bucketCount == kDefaultBucketCount && gSpareTable.load(std::memory_order_relaxed)) {
+        if (TXmlNameTable* spare = gSpareTable.exchange(nullptr, std::memory_order_acq_rel)) {
+            spare->Revive();
+            // Its count is where its last release left it.
+            return TXmlObjects::FirstRef(spare);
+        }
+    }
     return Ref<TXmlNameTable>(new TXmlNameTable(bucketCount));
+}
+
+void TXmlNameTable::Retire(TXmlNameTable* table) noexcept {
+    // Its own room bounds what a kept table holds: the index and every
+    // record in the table itself.
+    if (table->bucketCount_ == kDefaultBucketCount && table->byText_ == table->inlineSlots_ &&
+        table->records_ == table->ownRecords_) {
+        delete gSpareTable.exchange(table, std::memory_order_acq_rel);
+        return;
+    }
+    delete table;
+}
+
+void TXmlNameTable::DropSpare() noexcept {
+    delete gSpareTable.exchange(nullptr, std::memory_order_acq_rel);
 }
 
 // What every new table starts from: the text index of the six fixed names,
@@ -90,6 +121,31 @@ const TXmlNameTable::TFixedImage& TXmlNameTable::FixedImage() {
         return made;
     }();
     return image;
+}
+
+void TXmlNameTable::Revive() noexcept {
+    // The heap as a new table makes it: one that went with its table left
+    // its free lists as they were, and the name uses of the nodes that went
+    // with its chunks uncounted.
+    heap_.~TXmlHeap();
+    new (&heap_) TXmlHeap(*this);
+    ForgetNameUses();
+    ClearNames();
+    clearedInUse_ = false; // no node is left to use a name of the last life
+    ordered_.clear();
+    // The fixed names, in the table again and first in its order.
+    const TFixedImage& image = FixedImage();
+    for (std::size_t i = 0; i < 6; ++i) {
+        // Where a new table puts it, unless the index was made anew since.
+        TextSlot* slot = &byText_[image.slot[i]];
+        if (slot->entry != &fixedRecords_[i])
+            slot = Find(kFixedNames[i], image.strong[i]);
+        slot->generation = generation_;
+        fixedRecords_[i].order = nextOrder_++;
+        if (!byHash_.empty())
+            IndexByHash(&fixedRecords_[i], fixedRecords_[i].hash);
+    }
+    count_ = 6;
 }
 
 TXmlNameTable::TXmlNameTable(std::uint32_t bucketCount)

@@ -173,3 +173,58 @@ TEST(NameTable, ThroughTheInterface) {
 }
 
 } // namespace
+
+// The table of a document that went is kept for the next new one: that one
+// must be what a new table is, whatever the last one held.
+TEST(NameTable, ATableKeptFromTheLastDocumentIsAsANewOne) {
+    const std::string first = "<?xml version=\"1.0\"?><a x='1'><b>t</b><c y='2'/></a>";
+    const std::string second = "<?xml version=\"1.0\"?><c y='3' z='4'><a>u</a><d/></c>";
+    const auto load = [](const std::string& text) {
+        Ref<IXmlDocument> doc = NewXmlDocument();
+        doc->ReadFromString(text);
+        return doc;
+    };
+    TXmlNameTable::DropSpare();
+    const Ref<IXmlDocument> fresh = load(second);
+    const std::string image = fresh->BinaryImage();
+    const std::int32_t names = TableOf(*fresh).NameCount();
+    for (const std::string& before : {first, second}) {
+        SCOPED_TRACE(before);
+        TXmlNameTable::DropSpare();
+        const TXmlNameTable* kept = &TableOf(*load(before));
+        const Ref<IXmlDocument> doc = load(second);
+        const TXmlNameTable& table = TableOf(*doc);
+        EXPECT_EQ(&table, kept);
+        EXPECT_EQ(table.NameCount(), names);
+        EXPECT_EQ(doc->BinaryImage(), image);
+        EXPECT_EQ(doc->MarkupText(), fresh->MarkupText());
+        EXPECT_EQ(table.IdToName(table.TextId()), "#text");
+        EXPECT_EQ(table.IdOfHash(NameHash("d")), doc->NodeNameTable()->NameToId("d"));
+    }
+}
+
+// What is kept is bounded: only a table whose names fit in its own room,
+// and no more than one; trimming the library's memory gives it back.
+TEST(NameTable, OnlyATableThatHoldsNothingOutsideItselfIsKept) {
+    const auto records = [] { return TableOf(*NewXmlDocument()).RecordCount(); };
+    TXmlNameTable::DropSpare();
+    {
+        Ref<IXmlDocument> doc = NewXmlDocument();
+        doc->ReadFromString("<a><b/><c/></a>");
+    }
+    EXPECT_EQ(records(), 6u + 3u);
+    {
+        std::string many = "<r>";
+        for (int i = 0; i < 100; ++i)
+            many += "<n" + std::to_string(i) + "/>";
+        Ref<IXmlDocument> doc = NewXmlDocument();
+        doc->ReadFromString(many + "</r>");
+    }
+    EXPECT_EQ(records(), 6u);
+    {
+        Ref<IXmlDocument> doc = NewXmlDocument();
+        doc->ReadFromString("<a><b/><c/></a>");
+    }
+    ruz::TrimXmlMemory();
+    EXPECT_EQ(records(), 6u);
+}

@@ -65,6 +65,14 @@ public:
 
     /// A table of `bucketCount` buckets (at least 1) with the six fixed names.
     static Ref<TXmlNameTable> Create(std::uint32_t bucketCount = kDefaultBucketCount);
+    /// The last reference has gone. A table that holds nothing outside
+    /// itself is kept for the next Create, in place of the one kept before:
+    /// a program that loads one small document after another then pays
+    /// neither for making a table nor for the records of names it has seen.
+    /// Every other table is deleted.
+    static void Retire(TXmlNameTable* table) noexcept;
+    /// Deletes the table kept for the next Create, if any.
+    static void DropSpare() noexcept;
 
     std::uint32_t HashOfId(XmlNameId id) const noexcept { return id ? id->hash : 0; }
     /// The first name in insertion order whose NameHash is `hash`; null when
@@ -139,6 +147,9 @@ private:
     friend class IXmlNameTable;
     explicit TXmlNameTable(std::uint32_t bucketCount);
     ~TXmlNameTable();
+    /// A retired table made as a new one: no names but the fixed ones, the
+    /// records of the others kept for when they come back.
+    void Revive() noexcept;
 
     // Index slots carry their key, so that probing and growing never touch
     // the entries themselves (a table of a million names is mostly cache
