@@ -31,6 +31,12 @@ constexpr std::size_t RoundUp(std::size_t size, std::size_t grain) noexcept {
 
 std::atomic<std::size_t> gHeapBytes{0};
 
+// The first chunk of the last heap that gave one back, kept for the next
+// heap: a program that loads one small document after another then takes
+// no block from the C heap for its tree. One chunk of kFirstChunk bytes at
+// most; TrimXmlMemory gives it back.
+std::atomic<void*> gSpareFirstChunk{nullptr};
+
 // Regions of freed chunks, kept for the next ones: a host that loads a large
 // document again and again would otherwise pay the system for clearing
 // every page of it on every load, about a quarter of a load. The contents are
@@ -39,23 +45,28 @@ std::atomic<std::size_t> gHeapBytes{0};
 class TRegionCache {
 public:
     void* Take() noexcept {
-        const std::lock_guard lock(mutex_);
-        if (regions_.empty())
-            return nullptr;
-        void* region = regions_.back();
-        regions_.pop_back();
+        void* region;
+        {
+            const std::lock_guard lock(mutex_);
+            if (regions_.empty())
+                return nullptr;
+            region = regions_.back();
+            regions_.pop_back();
+        }
+        Release(kRegionSize);
         return region;
     }
 
     /// False when the cache is full: the caller frees the region.
     bool Keep(void* region) noexcept {
+        if (!Reserve(kRegionSize))
+            return false;
         {
             const std::lock_guard lock(mutex_);
-            if ((regions_.size() + 1) * kRegionSize > limit_)
-                return false;
             try {
                 regions_.push_back(region);
             } catch (...) {
+                Release(kRegionSize);
                 return false;
             }
         }
@@ -63,30 +74,38 @@ public:
         return true;
     }
 
-    /// Frees the regions beyond `limit` bytes and keeps no more from then on.
-    void Limit(std::size_t limit) noexcept {
+    /// Room for `bytes` more of what is kept, regions or the smaller things
+    /// kept beside them (see ReserveCachedBytes): true when it fits.
+    bool Reserve(std::size_t bytes) noexcept {
+        std::size_t kept = kept_.load(std::memory_order_relaxed);
+        do {
+            if (kept + bytes > limit_.load(std::memory_order_relaxed))
+                return false;
+        } while (!kept_.compare_exchange_weak(kept, kept + bytes, std::memory_order_relaxed));
+        return true;
+    }
+    void Release(std::size_t bytes) noexcept { kept_.fetch_sub(bytes, std::memory_order_relaxed); }
+
+    /// Frees regions until what is kept fits `limit` bytes, and keeps no
+    /// more from then on; true when the smaller things must go too.
+    bool Limit(std::size_t limit) noexcept {
         std::vector<void*> excess;
         {
             const std::lock_guard lock(mutex_);
-            limit_ = limit;
-            const std::size_t keep = limit / kRegionSize;
-            if (regions_.size() > keep) {
-                excess.assign(regions_.begin() + static_cast<std::ptrdiff_t>(keep), regions_.end());
-                regions_.resize(keep);
+            limit_.store(limit, std::memory_order_relaxed);
+            while (!regions_.empty() && kept_.load(std::memory_order_relaxed) > limit) {
+                excess.push_back(regions_.back());
+                regions_.pop_back();
+                Release(kRegionSize);
             }
         }
         for (void* region : excess)
             rt::os::FreeRegion(region, kRegionSize);
+        return kept_.load(std::memory_order_relaxed) > limit;
     }
 
-    std::size_t LimitBytes() noexcept {
-        const std::lock_guard lock(mutex_);
-        return limit_;
-    }
-    std::size_t Bytes() noexcept {
-        const std::lock_guard lock(mutex_);
-        return regions_.size() * kRegionSize;
-    }
+    std::size_t LimitBytes() const noexcept { return limit_.load(std::memory_order_relaxed); }
+    std::size_t Bytes() const noexcept { return kept_.load(std::memory_order_relaxed); }
 
     void Trim() noexcept {
         std::vector<void*> regions;
@@ -94,6 +113,7 @@ public:
             const std::lock_guard lock(mutex_);
             regions.swap(regions_);
         }
+        Release(regions.size() * kRegionSize);
         for (void* region : regions)
             rt::os::FreeRegion(region, kRegionSize);
     }
@@ -101,7 +121,10 @@ public:
 private:
     std::mutex mutex_;
     std::vector<void*> regions_;
-    std::size_t limit_ = kDefaultCache;
+    // Bytes kept: the regions, and a small document's first chunk and name
+    // table when they are kept.
+    std::atomic<std::size_t> kept_{0};
+    std::atomic<std::size_t> limit_{kDefaultCache};
 };
 
 // Never destroyed: heaps may be freed by static destructors of other units.
@@ -112,13 +135,34 @@ TRegionCache& Regions() {
 
 } // namespace
 
-void TrimXmlMemory() noexcept {
-    Regions().Trim();
+namespace {
+
+void DropSmallCaches() noexcept {
+    if (void* chunk = gSpareFirstChunk.exchange(nullptr, std::memory_order_acq_rel)) {
+        Regions().Release(kFirstChunk);
+        ::operator delete(chunk);
+    }
     TXmlNameTable::DropSpare();
 }
 
+} // namespace
+
+bool ReserveCachedBytes(std::size_t bytes) noexcept {
+    return Regions().Reserve(bytes);
+}
+
+void ReleaseCachedBytes(std::size_t bytes) noexcept {
+    Regions().Release(bytes);
+}
+
+void TrimXmlMemory() noexcept {
+    Regions().Trim();
+    DropSmallCaches();
+}
+
 void SetXmlMemoryCache(std::size_t bytes) noexcept {
-    Regions().Limit(bytes);
+    if (Regions().Limit(bytes))
+        DropSmallCaches();
 }
 
 std::size_t GetXmlMemoryCache() noexcept {
@@ -238,7 +282,15 @@ void* TXmlHeap::Carve(std::size_t size) {
         if (!raw)
             throw std::bad_alloc();
     } else {
-        raw = ::operator new(chunkSize);
+        raw = chunkSize == kFirstChunk && gSpareFirstChunk.load(std::memory_order_relaxed)
+                  ? gSpareFirstChunk.exchange(nullptr, std::memory_order_acq_rel)
+                  : nullptr;
+        if (raw) {
+            Regions().Release(kFirstChunk);
+            Unpoison(raw, chunkSize);
+        } else {
+            raw = ::operator new(chunkSize);
+        }
         // A gauged chunk leaves the doubling where it was: the next chunk
         // is gauged anew, or grows as it would have.
         if (!gauged)
@@ -429,9 +481,19 @@ void TXmlHeap::ReleaseChunk(Chunk* chunk) noexcept {
     if (size >= kRegionSize) {
         if (!Regions().Keep(chunk))
             rt::os::FreeRegion(chunk, size);
-    } else {
-        ::operator delete(chunk);
+        return;
     }
+    if (size == kFirstChunk && !gSpareFirstChunk.load(std::memory_order_relaxed) &&
+        Regions().Reserve(kFirstChunk)) {
+        // Poisoned while kept: nothing may use it until a heap takes it.
+        Poison(chunk, size);
+        void* none = nullptr;
+        if (gSpareFirstChunk.compare_exchange_strong(none, chunk, std::memory_order_acq_rel))
+            return;
+        Unpoison(chunk, size);
+        Regions().Release(kFirstChunk);
+    }
+    ::operator delete(chunk);
 }
 
 void TXmlHeap::Discard() noexcept {

@@ -68,6 +68,7 @@ std::atomic<TXmlNameTable*> gSpareTable{nullptr};
 Ref<TXmlNameTable> TXmlNameTable::Create(std::uint32_t bucketCount) {
     if (bucketCount == kDefaultBucketCount && gSpareTable.load(std::memory_order_relaxed)) {
         if (TXmlNameTable* spare = gSpareTable.exchange(nullptr, std::memory_order_acq_rel)) {
+            ReleaseCachedBytes(sizeof(TXmlNameTable));
             spare->Revive();
             // Its count is where its last release left it.
             return TXmlObjects::FirstRef(spare);
@@ -80,15 +81,20 @@ void TXmlNameTable::Retire(TXmlNameTable* table) noexcept {
     // Its own room bounds what a kept table holds: the index and every
     // record in the table itself.
     if (table->bucketCount_ == kDefaultBucketCount && table->byText_ == table->inlineSlots_ &&
-        table->records_ == table->ownRecords_) {
-        delete gSpareTable.exchange(table, std::memory_order_acq_rel);
-        return;
+        table->records_ == table->ownRecords_ && ReserveCachedBytes(sizeof(TXmlNameTable))) {
+        table = gSpareTable.exchange(table, std::memory_order_acq_rel);
+        if (!table)
+            return;
+        ReleaseCachedBytes(sizeof(TXmlNameTable));
     }
     delete table;
 }
 
 void TXmlNameTable::DropSpare() noexcept {
-    delete gSpareTable.exchange(nullptr, std::memory_order_acq_rel);
+    if (TXmlNameTable* spare = gSpareTable.exchange(nullptr, std::memory_order_acq_rel)) {
+        ReleaseCachedBytes(sizeof(TXmlNameTable));
+        delete spare;
+    }
 }
 
 // What every new table starts from: the text index of the six fixed names,

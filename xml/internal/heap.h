@@ -292,9 +292,15 @@ private:
     std::size_t size_ = 0;
 };
 
-/// Bytes held by the chunks of every heap, and by the regions kept for
-/// later documents: what the library's own memory amounts to.
+/// Bytes held by the chunks of every heap, and by what is kept for later
+/// documents (regions, and a small document's first chunk and name table):
+/// what the library's own memory amounts to.
 std::size_t XmlHeapBytes() noexcept;
 std::size_t XmlCachedBytes() noexcept;
+/// Room for `bytes` more of what is kept for later documents, within the
+/// limit SetXmlMemoryCache sets: true when it fits, and counted from then on
+/// until ReleaseCachedBytes.
+bool ReserveCachedBytes(std::size_t bytes) noexcept;
+void ReleaseCachedBytes(std::size_t bytes) noexcept;
 
 } // namespace ruz
