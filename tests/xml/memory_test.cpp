@@ -160,6 +160,26 @@ TEST(XmlMemory, LittleIsKeptOnceNothingIsAlive) {
     EXPECT_EQ(XmlCachedBytes(), 0u);
 }
 
+// A small document leaves its first chunk and its name table for the next
+// one; they count within the same limit as the regions do.
+TEST(XmlMemory, WhatASmallDocumentLeavesCountsWithinTheLimit) {
+    const auto loadSmall = [] {
+        Ref<IXmlDocument> doc = NewXmlDocument();
+        doc->ReadFromString("<config><port>80</port></config>");
+    };
+    const std::size_t limit = GetXmlMemoryCache();
+    TrimXmlMemory();
+    loadSmall();
+    EXPECT_GT(XmlCachedBytes(), 0u);
+    EXPECT_LE(XmlCachedBytes(), 16u * 1024);
+    SetXmlMemoryCache(0);
+    EXPECT_EQ(XmlCachedBytes(), 0u);
+    loadSmall();
+    EXPECT_EQ(XmlCachedBytes(), 0u);
+    SetXmlMemoryCache(limit);
+    EXPECT_EQ(XmlHeapBytes(), 0u);
+}
+
 #if defined(RUZ_HEAP_POISONS)
 // The sanitizer builds run the same heap, with freed and uncarved memory
 // poisoned: a use after free or a write past a block is reported.
