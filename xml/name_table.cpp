@@ -2,6 +2,7 @@
 #include "xml/internal/name_table.h"
 
 #include "ruzAzuruz/exception.h"
+#include "xml/text/byte_words.h"
 
 #include <algorithm>
 #include <atomic>
@@ -206,7 +207,7 @@ TXmlNameTable::TextSlot* TXmlNameTable::Find(std::string_view name, std::uint64_
         TextSlot& slot = byText_[i];
         if (!slot.entry)
             return nullptr;
-        if (slot.strong == strong && slot.entry->View() == name)
+        if (slot.strong == strong && SameChars(slot.entry->View(), name))
             return &slot;
     }
 }
