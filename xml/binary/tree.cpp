@@ -142,10 +142,11 @@ public:
         // store is large enough to keep an index.
         std::array<XmlNameId, TXmlAttrStore::kIndexFrom> appended;
         std::size_t few = 0;
+        // Empty again after each value that is not a text moves out of it.
+        rt::Variant value;
         for (std::int32_t i = 0; i < count; ++i) {
             const XmlNameId id = ReadName();
             // A long text goes to the node's heap, as the text parser puts it.
-            rt::Variant value;
             std::string_view text;
             const bool isText = reader_.ReadValueOrText(value, text);
             if (few < appended.size() &&
@@ -290,8 +291,10 @@ private:
         case kElementNode: {
             IXmlNode& element = Append(list, TXmlElement::Create(&table_, ReadName()));
             // A new element holds the empty value, which an element with
-            // children keeps.
-            if (rt::Variant value = ReadValue(); !value.IsEmpty())
+            // children keeps (its kind code 00, nearly always).
+            if (reader_.PeekByte() == 0)
+                reader_.ReadByte();
+            else if (rt::Variant value = ReadValue(); !value.IsEmpty())
                 AsElement(element).SetStoredValue(std::move(value));
             ReadAttributes(element, true);
             ReadChildren(element, true);
