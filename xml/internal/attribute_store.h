@@ -137,8 +137,9 @@ struct TXmlAttrData {
 struct TXmlAttrIndex;
 
 // The entries follow the header in the same block; only the first `count`
-// of them are constructed.
-struct TXmlAttrBlock {
+// of them are constructed. Aligned as an entry, so that the entries start
+// right behind it on 32-bit targets too.
+struct alignas(TXmlAttrData) TXmlAttrBlock {
     std::int32_t count;
     std::int32_t capacity;
     TXmlAttrIndex* index; // only beyond TXmlAttrStore::kIndexFrom entries
