@@ -96,8 +96,17 @@ inline IXmlNode* SoleChildOf(const IXmlNode& node) noexcept {
 /// they do not change.
 class TXmlChildren {
 public:
-    explicit TXmlChildren(const IXmlNode& node) noexcept
-        : list_(ChildListOf(node)), sole_(SoleChildOf(node)) {}
+    explicit TXmlChildren(const IXmlNode& node) noexcept {
+        // One look at the pointer and its class tells both.
+        IXmlBase* held = TXmlNodeState::Children(node);
+        if (held && TXmlObjects::Class(*held) == TXmlClass::NodeList) {
+            list_ = static_cast<TXmlNodeList*>(static_cast<IXmlNodeList*>(held));
+            sole_ = nullptr;
+        } else {
+            list_ = nullptr;
+            sole_ = static_cast<IXmlNode*>(held);
+        }
+    }
     explicit TXmlChildren(const TXmlNodeList& list) noexcept : list_(&list), sole_(nullptr) {}
 
     std::int32_t ItemCount() const noexcept { return list_ ? list_->ItemCount() : sole_ ? 1 : 0; }
