@@ -1,9 +1,10 @@
 // Text XML through both loads, ReadFromString and ReadFromStream, with
 // whitespace dropped and kept, and with both element events set. The two
 // loads of one input must agree, in the nodes they build and in the error
-// they raise, and the events must pair up as the elements nest. A strict
-// load of the same text only adds rejections: where both load, they build
-// the same nodes.
+// they raise, and the events must pair up as the elements nest. A load
+// without events, which reads the usual tags and texts by pointer, must
+// agree with them the same way. A strict load of the same text only adds
+// rejections: where both load, they build the same nodes.
 #include "fuzz/targets/fuzz_check.h"
 #include "fuzz/targets/fuzz_targets.h"
 #include "fuzz/targets/xml_tree.h"
@@ -130,6 +131,18 @@ void FuzzXmlText(std::string_view input) {
             });
         if (!keepWhitespace)
             CheckTrimmed(*fromString.document);
+        Load inPlace{ruz::NewXmlDocument(), {}};
+        inPlace.document->SetKeepWhitespace(keepWhitespace);
+        try {
+            inPlace.document->ReadFromString(input);
+        } catch (const rt::Exception& error) {
+            inPlace.error = std::string(error.ClassName()) + ": " + error.Message();
+        }
+        VELA_FUZZ_CHECK(inPlace.error == fromString.error,
+                        "without events: " + inPlace.error + "\nwith events: " + fromString.error);
+        const std::string inPlaceDifference =
+            TreeDifference(*fromString.document, *inPlace.document);
+        VELA_FUZZ_CHECK(inPlaceDifference.empty(), "without events: " + inPlaceDifference);
         EventLog strictLog;
         const Load strict =
             LoadWith(keepWhitespace, strictLog, "strict", [&](ruz::IXmlDocument& document) {
