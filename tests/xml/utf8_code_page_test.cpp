@@ -87,6 +87,39 @@ TEST(Utf8CodePage, ReferencesGiveUtf8AndWhatIsNotUtf8ReadsAsQuestionMarks) {
     EXPECT_EQ(LoadXml("<日本 語=\"1\"/>")->DocumentElement()->ReadStringAttr("語", ""), "1");
 }
 
+// The character right after a declaration that switches the encoding: in a
+// single-byte process code page it is the byte as it was read ahead; with
+// UTF-8 characters such a byte beyond ASCII is read again in the declared
+// encoding, so that no part of a sequence is left in the tree.
+TEST(Utf8CodePage, TheCharacterAfterASwitchingDeclarationIsDecodedAsDeclared) {
+    const ScopedCodePage utf8(65001);
+    const struct {
+        std::string text, read;
+    } cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"windows-1251\"?>\xC0\xC1<a>\xC2</a>", "АБ"},
+        {"<?xml version=\"1.0\" encoding=\"windows-1251\"?>\xEF\xBB\xBF<a>x</a>", "п»ї"},
+        {"<?xml version=\"1.0\" encoding=\"KOI8-R\"?>\xEF<a>x</a>", "О"},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\xE9\n<a>x</a>", "é"},
+    };
+    for (const bool keep : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.text);
+            Ref<IXmlDocument> doc = LoadXml(c.text, keep);
+            const Ref<IXmlNode> text = doc->ChildList()->ItemAt(1);
+            EXPECT_EQ(text->ReadText(),
+                      c.read + (keep && c.text.ends_with("\n<a>x</a>") ? "\n" : ""));
+            Ref<IXmlDocument> again = NewXmlDocument();
+            again->SetKeepWhitespace(keep);
+            again->ReadBinaryFromString(doc->BinaryImage());
+            EXPECT_EQ(Saved(again), Saved(doc));
+        }
+    }
+    // The position goes on from the character read again.
+    EXPECT_EQ(
+        ErrorOf([] { LoadXml("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\xC0<a b=1/>"); }),
+        "Line constant expected at [1:52]");
+}
+
 // Positions count characters, not bytes.
 TEST(Utf8CodePage, PositionsCountCharacters) {
     const ScopedCodePage utf8(65001);

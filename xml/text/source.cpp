@@ -223,16 +223,31 @@ void TXmlSource::SetCodePage(std::uint16_t codePage) {
             return;
         }
         // Conversion starts behind the current character: what is left of
-        // the input goes back to be read in blocks.
-        MoveBlockStart(next_);
-        input_ = original_ + (next_ - rawBase_);
-        limit_ = next_;
+        // the input goes back to be read in blocks. With UTF-8 characters an
+        // input byte beyond ASCII there is no character of its own (the
+        // start of a sequence the conversion would cut, or a byte the check
+        // read as "?"): it goes back too, and comes again as the first
+        // character converted.
+        const bool again = utf8Chars_ && !ended_ && original_[next_ - 1 - rawBase_] >= 0x80;
+        const unsigned char* const from = again ? next_ - 1 : next_;
+        MoveBlockStart(from);
+        input_ = original_ + (from - rawBase_);
+        next_ = limit_ = from;
         direct_ = false;
         malformedNext_ = false;
         // A character of a single-byte code page takes up to three bytes
         // of UTF-8.
         chars_ = std::make_unique_for_overwrite<unsigned char[]>(kBlockSize * (utf8Chars_ ? 3 : 1));
+        if (again) {
+            SetConversion(codePage);
+            NextCharAfterRefill();
+            return;
+        }
     }
+    SetConversion(codePage);
+}
+
+void TXmlSource::SetConversion(std::uint16_t codePage) {
     codePage_ = codePage;
     singleByteMap_ = nullptr;
     utf8Forms_ = nullptr;

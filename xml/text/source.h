@@ -322,6 +322,8 @@ private:
     void CollectRun(FindStop findStop);
     bool NextCharAfterRefill();
     void Refill();
+    /// The tables the blocks from now on are converted by.
+    void SetConversion(std::uint16_t codePage);
     std::size_t ConvertBlock(const std::uint8_t* block, std::size_t count, bool last);
     std::size_t CopyUtf8Block(const std::uint8_t* block, std::size_t count, bool last,
                               unsigned char* out);
