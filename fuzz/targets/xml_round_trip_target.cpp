@@ -161,7 +161,15 @@ void RoundTrip(std::string_view input, bool keepWhitespace) {
 
     for (const std::int32_t options : {0, 1}) {
         rt::TMemoryStream image;
-        document->WriteBinaryToStream(image, options);
+        try {
+            document->WriteBinaryToStream(image, options);
+        } catch (const rt::Exception& error) {
+            // The form names a name by its hash: two names of one hash that
+            // it could not tell apart on reading are refused at writing.
+            VELA_FUZZ_CHECK(error.Message().starts_with("Error writing binary XML: names \""),
+                            error.Message());
+            continue;
+        }
         const auto copy = Reload(keepWhitespace, image.DataString(), "the binary form");
         if (BinaryNamesAmbiguous(image.DataString()))
             continue;
