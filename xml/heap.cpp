@@ -35,7 +35,7 @@ std::atomic<std::size_t> gHeapBytes{0};
 // heap: a program that loads one small document after another then takes
 // no block from the C heap for its tree. One chunk of kFirstChunk bytes at
 // most; TrimXmlMemory gives it back.
-std::atomic<void*> gSpareFirstChunk{nullptr};
+constinit TXmlSpare<void> gSpareFirstChunk(kFirstChunk);
 
 // Regions of freed chunks, kept for the next ones: a host that loads a large
 // document again and again would otherwise pay the system for clearing
@@ -138,10 +138,7 @@ TRegionCache& Regions() {
 namespace {
 
 void DropSmallCaches() noexcept {
-    if (void* chunk = gSpareFirstChunk.exchange(nullptr, std::memory_order_acq_rel)) {
-        Regions().Release(kFirstChunk);
-        ::operator delete(chunk);
-    }
+    ::operator delete(gSpareFirstChunk.Take());
     TXmlNameTable::DropSpare();
 }
 
@@ -282,11 +279,8 @@ void* TXmlHeap::Carve(std::size_t size) {
         if (!raw)
             throw std::bad_alloc();
     } else {
-        raw = chunkSize == kFirstChunk && gSpareFirstChunk.load(std::memory_order_relaxed)
-                  ? gSpareFirstChunk.exchange(nullptr, std::memory_order_acq_rel)
-                  : nullptr;
+        raw = chunkSize == kFirstChunk ? gSpareFirstChunk.Take() : nullptr;
         if (raw) {
-            Regions().Release(kFirstChunk);
             Unpoison(raw, chunkSize);
         } else {
             raw = ::operator new(chunkSize);
@@ -483,15 +477,12 @@ void TXmlHeap::ReleaseChunk(Chunk* chunk) noexcept {
             rt::os::FreeRegion(chunk, size);
         return;
     }
-    if (size == kFirstChunk && !gSpareFirstChunk.load(std::memory_order_relaxed) &&
-        Regions().Reserve(kFirstChunk)) {
+    if (size == kFirstChunk) {
         // Poisoned while kept: nothing may use it until a heap takes it.
         Poison(chunk, size);
-        void* none = nullptr;
-        if (gSpareFirstChunk.compare_exchange_strong(none, chunk, std::memory_order_acq_rel))
+        if (gSpareFirstChunk.Keep(chunk))
             return;
         Unpoison(chunk, size);
-        Regions().Release(kFirstChunk);
     }
     ::operator delete(chunk);
 }

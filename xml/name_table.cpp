@@ -5,7 +5,6 @@
 #include "xml/text/byte_words.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <limits>
@@ -62,14 +61,13 @@ namespace {
 
 // The table kept for the next Create (see Retire); never destroyed, as the
 // region cache is not: tables may go in static destructors of other units.
-std::atomic<TXmlNameTable*> gSpareTable{nullptr};
+constinit TXmlSpare<TXmlNameTable> gSpareTable(sizeof(TXmlNameTable));
 
 } // namespace
 
 Ref<TXmlNameTable> TXmlNameTable::Create(std::uint32_t bucketCount) {
-    if (bucketCount == kDefaultBucketCount && gSpareTable.load(std::memory_order_relaxed)) {
-        if (TXmlNameTable* spare = gSpareTable.exchange(nullptr, std::memory_order_acq_rel)) {
-            ReleaseCachedBytes(sizeof(TXmlNameTable));
+    if (bucketCount == kDefaultBucketCount) {
+        if (TXmlNameTable* spare = gSpareTable.Take()) {
             spare->Revive();
             // Its count is where its last release left it.
             return TXmlObjects::FirstRef(spare);
@@ -82,20 +80,13 @@ void TXmlNameTable::Retire(TXmlNameTable* table) noexcept {
     // Its own room bounds what a kept table holds: the index and every
     // record in the table itself.
     if (table->bucketCount_ == kDefaultBucketCount && table->byText_ == table->inlineSlots_ &&
-        table->records_ == table->ownRecords_ && ReserveCachedBytes(sizeof(TXmlNameTable))) {
-        table = gSpareTable.exchange(table, std::memory_order_acq_rel);
-        if (!table)
-            return;
-        ReleaseCachedBytes(sizeof(TXmlNameTable));
-    }
+        table->records_ == table->ownRecords_ && gSpareTable.Keep(table))
+        return;
     delete table;
 }
 
 void TXmlNameTable::DropSpare() noexcept {
-    if (TXmlNameTable* spare = gSpareTable.exchange(nullptr, std::memory_order_acq_rel)) {
-        ReleaseCachedBytes(sizeof(TXmlNameTable));
-        delete spare;
-    }
+    delete gSpareTable.Take();
 }
 
 // What every new table starts from: the text index of the six fixed names,

@@ -34,6 +34,7 @@
 #include "ruzAzuruz/xml_interfaces.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -302,5 +303,39 @@ std::size_t XmlCachedBytes() noexcept;
 /// until ReleaseCachedBytes.
 bool ReserveCachedBytes(std::size_t bytes) noexcept;
 void ReleaseCachedBytes(std::size_t bytes) noexcept;
+
+/// One object of `bytes` kept for whoever needs one next, counted within
+/// that limit while it is kept. Any thread may keep or take; a slot made
+/// with a constant is ready before any code runs, and never destroyed.
+template <class T>
+class TXmlSpare {
+public:
+    explicit constexpr TXmlSpare(std::size_t bytes) noexcept : bytes_(bytes) {}
+
+    /// The object kept, which no longer counts; null when none is.
+    T* Take() noexcept {
+        if (!kept_.load(std::memory_order_relaxed))
+            return nullptr;
+        T* taken = kept_.exchange(nullptr, std::memory_order_acq_rel);
+        if (taken)
+            ReleaseCachedBytes(bytes_);
+        return taken;
+    }
+    /// Keeps `object` when none is kept and the limit has room for it;
+    /// otherwise false, and the object stays the caller's.
+    bool Keep(T* object) noexcept {
+        if (kept_.load(std::memory_order_relaxed) || !ReserveCachedBytes(bytes_))
+            return false;
+        T* none = nullptr;
+        if (kept_.compare_exchange_strong(none, object, std::memory_order_acq_rel))
+            return true;
+        ReleaseCachedBytes(bytes_);
+        return false;
+    }
+
+private:
+    std::atomic<T*> kept_{nullptr};
+    const std::size_t bytes_;
+};
 
 } // namespace ruz

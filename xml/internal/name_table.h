@@ -66,8 +66,8 @@ public:
     /// A table of `bucketCount` buckets (at least 1) with the six fixed names.
     static Ref<TXmlNameTable> Create(std::uint32_t bucketCount = kDefaultBucketCount);
     /// The last reference has gone. A table that holds nothing outside
-    /// itself is kept for the next Create, in place of the one kept before:
-    /// a program that loads one small document after another then pays
+    /// itself is kept for the next Create, unless one is kept already: a
+    /// program that loads one small document after another then pays
     /// neither for making a table nor for the records of names it has seen.
     /// Every other table is deleted.
     static void Retire(TXmlNameTable* table) noexcept;
