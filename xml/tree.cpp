@@ -41,9 +41,8 @@ IXmlNode::~IXmlNode() {
         if (RefCountOf(*list) > 1)
             list->Orphan();
         TXmlObjects::Drop(*list);
-    } else if (IXmlNode* child = SoleChildOf(*this)) {
-        TXmlNodeState::Parent(*child) = nullptr;
-        TXmlObjects::Drop(*child);
+    } else {
+        ReleaseChildren(*this);
     }
     AttributesOf(*this).Release();
 }
@@ -64,11 +63,13 @@ void TXmlElement::SetStoredValue(rt::Variant value) {
         return;
     }
     TXmlHeap& heap = HeapOf(*this);
-    if (!value_)
-        value_ = new (heap.Allocate(sizeof(rt::Variant))) rt::Variant();
+    void* room = value_ ? nullptr : heap.Allocate(sizeof(rt::Variant));
     if (value.OwnsBlock())
         heap.MarkForeign();
-    *value_ = std::move(value);
+    if (room)
+        value_ = new (room) rt::Variant(std::move(value));
+    else
+        *value_ = std::move(value);
 }
 
 void TXmlElement::DropStoredValue() noexcept {

@@ -284,12 +284,12 @@ private:
 
     // Nodes join their list before their content is read, so that a failure
     // leaves everything read so far in the tree.
-    void ReadNode(const Target& list) {
+    void ReadNode(const Target& target) {
         // Any byte converts: the codes of no kind read (documents, others)
         // and every other byte are the default.
         switch (static_cast<XmlNodeKind>(reader_.ReadByte())) {
         case kElementNode: {
-            IXmlNode& element = Append(list, TXmlElement::Create(&table_, ReadName()));
+            IXmlNode& element = Append(target, TXmlElement::Create(&table_, ReadName()));
             // A new element holds the empty value, which an element with
             // children keeps (its kind code 00, nearly always).
             if (reader_.PeekByte() == 0)
@@ -309,25 +309,25 @@ private:
             try {
                 isString = reader_.ReadValueOrText(value, string);
             } catch (...) {
-                Append(list, TXmlText::Create(&table_, rt::Variant()));
+                Append(target, TXmlText::Create(&table_, rt::Variant()));
                 throw;
             }
             if (isString)
-                Append(list, TXmlText::CreateString(&table_, string));
+                Append(target, TXmlText::CreateString(&table_, string));
             else
-                Append(list, TXmlText::Create(&table_, std::move(value)));
+                Append(target, TXmlText::Create(&table_, std::move(value)));
             return;
         }
         case kCDATASectionNode:
-            Append(list, TXmlCDATASection::Create(&table_, reader_.ReadDocView()));
+            Append(target, TXmlCDATASection::Create(&table_, reader_.ReadDocView()));
             return;
         case kCommentNode:
-            Append(list, TXmlComment::Create(&table_, reader_.ReadDocView()));
+            Append(target, TXmlComment::Create(&table_, reader_.ReadDocView()));
             return;
         case kInstructionNode: {
-            const XmlNameId target = ReadName();
+            const XmlNameId name = ReadName();
             IXmlNode& instruction = Append(
-                list, TXmlProcessingInstruction::Create(&table_, target, reader_.ReadDocView()));
+                target, TXmlProcessingInstruction::Create(&table_, name, reader_.ReadDocView()));
             ReadAttributes(instruction, true);
             ReadChildren(instruction, true);
             return;
@@ -384,8 +384,8 @@ std::vector<XmlNameId> NamesUsed(const IXmlNode& root) {
             use(node->NameId());
         for (const TXmlAttrData& attribute : AttributesOf(*node).Items())
             use(attribute.id);
-        if (ChildCount(*node) > 0)
-            stack.push_back({ChildrenOf(*node), 0});
+        if (const TXmlChildren children = ChildrenOf(*node); children.ItemCount() > 0)
+            stack.push_back({children, 0});
         while (!stack.empty() && stack.back().next >= stack.back().children.ItemCount())
             stack.pop_back();
         if (stack.empty())

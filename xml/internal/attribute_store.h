@@ -177,20 +177,14 @@ public:
         if (value.OwnsBlock())
             heap_.MarkForeign();
         new (&block_->Items()[position]) TXmlAttrData{id, std::move(value)};
-        ++block_->count;
-        UseName(id);
-        if (block_->index || block_->count > kIndexFrom)
-            Indexed(id, position);
+        Appended(id, position);
     }
     /// As AppendNew, with a text for the value, placed as
     /// TXmlAttrValue::OfText places it, made in its slot.
     void AppendNewText(XmlNameId id, std::string_view text) {
         const std::int32_t position = block_->count;
         new (&block_->Items()[position]) TXmlAttrData{id, TXmlAttrValue::OfText(heap_, text)};
-        ++block_->count;
-        UseName(id);
-        if (block_->index || block_->count > kIndexFrom)
-            Indexed(id, position);
+        Appended(id, position);
     }
     /// Later entries move down one place; false when there was no such entry.
     bool Remove(XmlNameId id) noexcept;
@@ -206,6 +200,13 @@ public:
 
 private:
     std::int32_t Position(XmlNameId id) const noexcept;
+    /// The entry just made at `position`, the next slot, counts.
+    void Appended(XmlNameId id, std::int32_t position) noexcept {
+        ++block_->count;
+        UseName(id);
+        if (block_->index || block_->count > kIndexFrom)
+            Indexed(id, position);
+    }
     void Reindex() noexcept;
     /// Adds the entry at `position` to the index, or makes the index anew.
     void Indexed(XmlNameId id, std::int32_t position) noexcept;

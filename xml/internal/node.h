@@ -3,8 +3,9 @@
 //
 // IXmlNode holds what every node has: a parent link (not a reference), the
 // heap of its name table, attributes, and its children (an only child held
-// directly, or a child list); the functions below reach it. The kind classes add their own fields.
-// Behaviour that depends on the kind is dispatched on the kind code.
+// directly, or a child list); the functions below reach it. The kind
+// classes add their own fields. Behaviour that depends on the kind is
+// dispatched on the kind code.
 //
 // Nothing here recurses along a tree: destruction goes through a queue,
 // copies and moves between tables walk with explicit stacks.
@@ -96,17 +97,10 @@ inline IXmlNode* SoleChildOf(const IXmlNode& node) noexcept {
 /// they do not change.
 class TXmlChildren {
 public:
-    explicit TXmlChildren(const IXmlNode& node) noexcept {
-        // One look at the pointer and its class tells both.
-        IXmlBase* held = TXmlNodeState::Children(node);
-        if (held && TXmlObjects::Class(*held) == TXmlClass::NodeList) {
-            list_ = static_cast<TXmlNodeList*>(static_cast<IXmlNodeList*>(held));
-            sole_ = nullptr;
-        } else {
-            list_ = nullptr;
-            sole_ = static_cast<IXmlNode*>(held);
-        }
-    }
+    // One look at the pointer's class tells both.
+    explicit TXmlChildren(const IXmlNode& node) noexcept
+        : list_(ChildListOf(node)),
+          sole_(list_ ? nullptr : static_cast<IXmlNode*>(TXmlNodeState::Children(node))) {}
     explicit TXmlChildren(const TXmlNodeList& list) noexcept : list_(&list), sole_(nullptr) {}
 
     std::int32_t ItemCount() const noexcept { return list_ ? list_->ItemCount() : sole_ ? 1 : 0; }

@@ -296,19 +296,19 @@ private:
                 break;
             const unsigned char* const value = nameEnd + 2;
             const unsigned char* quote = FindAnyOf(value, end, nameEnd[1], '&', '<');
-            UsualAttribute& attribute = usual_[count];
-            if (quote != end && *quote == '&') {
-                // References of the common forms are resolved aside.
+            const bool references = quote != end && *quote == '&';
+            if (references)
                 quote = FindAnyOf(quote, end, nameEnd[1], '<', '<');
-                if (quote == end || *quote != nameEnd[1] || quote + 1 == end)
-                    break;
+            if (quote == end || *quote != nameEnd[1] || quote + 1 == end)
+                break;
+            UsualAttribute& attribute = usual_[count];
+            if (references) {
+                // References of the common forms are resolved aside.
                 attribute.resolvedFrom = resolved_.View().size();
                 if (!source_.AppendResolved(value, quote, resolved_))
                     break;
                 attribute.resolvedLength = resolved_.View().size() - attribute.resolvedFrom;
             } else {
-                if (quote == end || *quote != nameEnd[1] || quote + 1 == end)
-                    break;
                 attribute.resolvedFrom = kNotResolved;
                 attribute.value = View(value, quote);
             }
