@@ -86,7 +86,12 @@ public:
             if (((count + 15) & ~std::size_t{15}) <= buffered - 3) {
                 next_ = bytes + count;
                 const std::string_view read(reinterpret_cast<const char*>(bytes), count);
-                text = IsAsciiInBlocks(bytes, count) ? read : TextOfUtf8(read, end_);
+                // In a UTF-8 process, text well-formed in the image is the
+                // tree's text as it stands.
+                const bool asItStands =
+                    IsAsciiInBlocks(bytes, count) ||
+                    (utf8_ && ClassifyUtf8InBlocks(bytes, count) != TUtf8Form::Other);
+                text = asItStands ? read : TextOfUtf8(read, end_);
                 return true;
             }
         } else if (buffered != 0 && next_[0] == 0x00) {

@@ -86,17 +86,12 @@ inline bool IsAsciiInBlocks(const unsigned char* p, std::size_t size) noexcept {
     }
 }
 
-/// The form of the `size` bytes at `p`, exactly as a sequence-by-sequence
-/// check (rt::FindIllFormedUtf8) gives it. The bytes from `p` up to
-/// `readable` may all be read: when they reach to the end of the string's
-/// last sixteen-byte block, the string goes a block at a time, the bytes
-/// beyond it read and ignored.
-inline TUtf8Form ClassifyUtf8(const unsigned char* p, std::size_t size,
-                              const unsigned char* readable) noexcept {
+/// The form of the `size` bytes at `p`, for a string whose sixteen-byte
+/// blocks may all be read (see ClassifyUtf8), exactly as a
+/// sequence-by-sequence check gives it; in line where a reader takes its
+/// usual string.
+inline TUtf8Form ClassifyUtf8InBlocks(const unsigned char* p, std::size_t size) noexcept {
 #if defined(__SSE2__)
-    const std::size_t blockBytes = (size + 15) & ~std::size_t{15};
-    if (static_cast<std::size_t>(readable - p) < blockBytes)
-        return utf8_scan_detail::ClassifyUtf8Slowly({reinterpret_cast<const char*>(p), size});
     // A block at a time (see rt::CheckUtf8Block), the bytes beyond the
     // string masked out of the last: a claim past its end is a sequence the
     // end cuts.
@@ -120,9 +115,21 @@ inline TUtf8Form ClassifyUtf8(const unsigned char* p, std::size_t size,
         return TUtf8Form::Other;
     return beyondAscii ? TUtf8Form::WellFormed : TUtf8Form::Ascii;
 #else
-    (void)readable;
     return utf8_scan_detail::ClassifyUtf8Slowly({reinterpret_cast<const char*>(p), size});
 #endif
+}
+
+/// The form of the `size` bytes at `p`, exactly as a sequence-by-sequence
+/// check (rt::FindIllFormedUtf8) gives it. The bytes from `p` up to
+/// `readable` may all be read: when they reach to the end of the string's
+/// last sixteen-byte block, the string goes a block at a time, the bytes
+/// beyond it read and ignored.
+inline TUtf8Form ClassifyUtf8(const unsigned char* p, std::size_t size,
+                              const unsigned char* readable) noexcept {
+    const std::size_t blockBytes = (size + 15) & ~std::size_t{15};
+    if (static_cast<std::size_t>(readable - p) < blockBytes)
+        return utf8_scan_detail::ClassifyUtf8Slowly({reinterpret_cast<const char*>(p), size});
+    return ClassifyUtf8InBlocks(p, size);
 }
 
 } // namespace ruz
