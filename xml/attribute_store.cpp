@@ -81,22 +81,15 @@ const TXmlAttrData* TXmlAttrStore::Find(XmlNameId id) const noexcept {
     return p < 0 ? nullptr : &block_->Items()[p];
 }
 
-void TXmlAttrStore::Reserve(std::int32_t capacity) {
-    if (capacity <= Capacity())
-        return;
-    // One block holds the header and every slot.
-    void* raw =
-        heap_.Allocate(sizeof(TXmlAttrBlock) + sizeof(TXmlAttrData) * std::size_t(capacity));
-    auto* block = new (raw) TXmlAttrBlock{0, capacity, nullptr};
-    if (block_) {
-        TXmlAttrData* from = block_->Items();
-        TXmlAttrData* to = block->Items();
-        for (std::int32_t i = 0; i < block_->count; ++i)
-            new (&to[i]) TXmlAttrData(std::move(from[i]));
-        block->count = block_->count;
-        block->index = std::exchange(block_->index, nullptr);
-        Free(block_);
-    }
+void TXmlAttrStore::Grow(std::int32_t capacity) {
+    TXmlAttrBlock* block = NewBlock(capacity);
+    TXmlAttrData* from = block_->Items();
+    TXmlAttrData* to = block->Items();
+    for (std::int32_t i = 0; i < block_->count; ++i)
+        new (&to[i]) TXmlAttrData(std::move(from[i]));
+    block->count = block_->count;
+    block->index = std::exchange(block_->index, nullptr);
+    Free(block_);
     block_ = block;
 }
 

@@ -166,7 +166,14 @@ public:
     /// The entry with that id, or null.
     const TXmlAttrData* Find(XmlNameId id) const noexcept;
     /// Room for `capacity` entries in all; never shrinks.
-    void Reserve(std::int32_t capacity);
+    void Reserve(std::int32_t capacity) {
+        // A node's first array, as every load makes it, in line.
+        if (!block_) {
+            if (capacity > 0)
+                block_ = NewBlock(capacity);
+        } else if (capacity > block_->capacity)
+            Grow(capacity);
+    }
     /// Replaces the value of an existing entry, or appends a new one.
     void Set(XmlNameId id, TXmlAttrValue&& value);
     void Set(XmlNameId id, rt::Variant&& value) { Set(id, TXmlAttrValue(std::move(value))); }
@@ -207,6 +214,13 @@ private:
         if (block_->index || block_->count > kIndexFrom)
             Indexed(id, position);
     }
+    TXmlAttrBlock* NewBlock(std::int32_t capacity) {
+        // One block holds the header and every slot.
+        void* raw =
+            heap_.Allocate(sizeof(TXmlAttrBlock) + sizeof(TXmlAttrData) * std::size_t(capacity));
+        return new (raw) TXmlAttrBlock{0, capacity, nullptr};
+    }
+    void Grow(std::int32_t capacity);
     void Reindex() noexcept;
     /// Adds the entry at `position` to the index, or makes the index anew.
     void Indexed(XmlNameId id, std::int32_t position) noexcept;
