@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ruz {
@@ -173,7 +174,8 @@ public:
         // text load holds it.
         if (count == 1 && made) {
             CheckRoomFor(1);
-            Push(1, {&node, nullptr});
+            soleOwner_ = &node;
+            ++pending_;
             return;
         }
         Open(ObtainChildren(node), count, made);
@@ -198,6 +200,12 @@ public:
             if (--top.remaining == 0)
                 stack_.pop_back();
             ReadNode(target);
+            // A chain of only children (most elements hold one text) is read
+            // without a frame for each: the child comes next either way.
+            while (soleOwner_) {
+                --pending_;
+                ReadNode({std::exchange(soleOwner_, nullptr), nullptr});
+            }
         }
     }
 
@@ -340,7 +348,8 @@ private:
     TBinXmlReader& reader_;
     TXmlNameTable& table_;
     std::vector<Frame> stack_;
-    std::uint64_t pending_ = 0; // nodes the open lists still expect
+    std::uint64_t pending_ = 0;     // nodes the open lists still expect
+    IXmlNode* soleOwner_ = nullptr; // a node just made whose only child is next
     struct RecentName {
         std::uint32_t hash = 0;
         XmlNameId id = nullptr;
