@@ -207,29 +207,32 @@ XmlNameId IXmlNameTable::NameToId(std::string_view name) {
     TXmlNameTable& self = TableOf(*this);
     if (name.empty())
         return nullptr;
-    const std::uint64_t strong = TXmlNameTable::StrongHash(self.seed_, name);
-    TXmlNameTable::TextSlot* known = self.Find(name, strong);
-    if (known && known->generation == self.generation_)
+    return self.Intern(name, TXmlNameTable::StrongHash(self.seed_, name));
+}
+
+XmlNameId TXmlNameTable::Intern(std::string_view name, std::uint64_t strong) {
+    TextSlot* known = Find(name, strong);
+    if (known && known->generation == generation_)
         return known->entry;
 
     // Reserve everything first so that a failure leaves the table unchanged.
-    if (!known && (self.records_ + 1) * 4 > self.textSlots_ * 3)
-        self.GrowIndexes();
+    if (!known && (records_ + 1) * 4 > textSlots_ * 3)
+        GrowIndexes();
     const TXmlNameEntry* entry;
     if (known) {
         // A name of an earlier generation comes back with its old record, at
         // the end of the order.
         entry = known->entry;
-        const_cast<TXmlNameEntry*>(entry)->order = self.nextOrder_++;
-        known->generation = self.generation_;
+        const_cast<TXmlNameEntry*>(entry)->order = nextOrder_++;
+        known->generation = generation_;
     } else {
-        entry = self.NewEntry(name, NameHash(name));
-        self.IndexByText({entry, strong, self.generation_});
+        entry = NewEntry(name, NameHash(name));
+        IndexByText({entry, strong, generation_});
     }
-    if (!self.byHash_.empty())
-        self.IndexByHash(entry, entry->hash);
-    self.orderValid_ = false;
-    ++self.count_;
+    if (!byHash_.empty())
+        IndexByHash(entry, entry->hash);
+    orderValid_ = false;
+    ++count_;
     return entry;
 }
 
@@ -398,13 +401,24 @@ void TXmlNameTable::DropUnusedNames() noexcept {
                 !std::less<>()(slot.entry, fixedRecords_ + 6));
     };
     std::size_t kept = 0;
+    std::size_t dropped = 0;
     bool inUse = false;
     for (std::size_t i = 0; i < textSlots_; ++i) {
         const TextSlot& slot = byText_[i];
         if (!slot.entry)
             continue;
-        kept += drops(slot) ? 0 : 1;
+        if (drops(slot))
+            ++dropped;
+        else
+            ++kept;
         inUse = inUse || (slot.generation != generation_ && slot.entry->uses > 0);
+    }
+    // A load that read the names of the last one again (a document loaded
+    // anew, a kept table) drops nothing: the indexes stand as they are, the
+    // hash index having taken the names in the order they came back.
+    if (dropped == 0) {
+        clearedInUse_ = inUse;
+        return;
     }
     // The index is made anew around the records that stay, at the size they
     // need: a table that once held many names does not keep their room. The
@@ -479,9 +493,11 @@ bool TXmlNameTable::HoldsName(XmlNameId id) const noexcept {
 }
 
 void TXmlNameTable::RestoreFixedNames() {
+    // Their text hashes are the process's, worked out once.
+    const TFixedImage& image = FixedImage();
     XmlNameId ids[6];
-    for (int i = 0; i < 6; ++i)
-        ids[i] = NameToId(kFixedNames[i]);
+    for (std::size_t i = 0; i < 6; ++i)
+        ids[i] = Intern(kFixedNames[i], image.strong[i]);
     std::copy(ids, ids + 6, fixed_);
 }
 

@@ -117,6 +117,32 @@ TEST(BinaryNames, NamesOfEarlierLoadsGoOnceNothingUsesThem) {
     EXPECT_EQ(table.NameCount(), 1000 + 2 + 6);
 }
 
+// A document loaded anew from the image it came from, the usual reload,
+// reads every name back to the record it had, ids and hash look-ups
+// included; the names of the next image still replace them.
+TEST(BinaryNames, AnImageLoadedAgainKeepsItsNamesAsTheyWere) {
+    const std::string image = ImageWithNewNames(0, 50);
+    Ref<IXmlDocument> doc = NewXmlDocument();
+    TXmlNameTable& table = TableOf(Object(doc));
+    doc->ReadBinaryFromString(image);
+    const XmlNameId id = table.NameToId("n0_7");
+    const std::uint32_t hash = id->hash;
+    const std::size_t records = table.RecordCount();
+    for (int round = 0; round < 3; ++round) {
+        doc->ReadBinaryFromString(image);
+        EXPECT_EQ(table.NameToId("n0_7"), id);
+        EXPECT_EQ(table.IdOfHash(hash), id);
+        EXPECT_TRUE(table.HoldsName(id));
+        EXPECT_EQ(table.RecordCount(), records);
+        EXPECT_EQ(table.NameCount(), 50 + 2 + 6);
+        EXPECT_EQ(doc->BinaryImage(), image);
+    }
+    doc->ReadBinaryFromString(ImageWithNewNames(1, 50));
+    EXPECT_EQ(table.RecordCount(), records); // as many went as came
+    EXPECT_EQ(table.IdOfHash(hash), nullptr);
+    EXPECT_EQ(doc->DocumentElement()->ChildList()->ItemAt(7)->NameText(), "n1_7");
+}
+
 TEST(BinaryNames, AnUnknownKindIsNamedAtAnyLength) {
     for (const char* body : {"00 01 06", "00 02 06 00", "00 7F 00"}) {
         SCOPED_TRACE(body);

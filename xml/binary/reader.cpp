@@ -197,9 +197,16 @@ std::string_view TBinXmlReader::ReadUtf8View() {
     const std::int32_t count = ReadCount(1);
     // A string in the window may be looked at a block at a time up to the
     // window's end; one read into the scratch buffer only up to its own.
-    const bool inWindow = static_cast<std::size_t>(count) <= Buffered();
-    const std::string_view bytes = ReadView(static_cast<std::size_t>(count), scratch_);
+    const auto size = static_cast<std::size_t>(count);
+    const bool inWindow = size <= Buffered();
+    const std::string_view bytes = ReadView(size, scratch_);
     const auto* const first = reinterpret_cast<const unsigned char*>(bytes.data());
+    // Names, most strings read this way, are ASCII: handed out in line.
+    // Every block it looks at, one at least, lies in the window.
+    const std::size_t blockBytes = std::max<std::size_t>(16, (size + 15) & ~std::size_t{15});
+    if (inWindow && static_cast<std::size_t>(end_ - first) >= blockBytes &&
+        IsAsciiInBlocks(first, size))
+        return bytes;
     return TextOfUtf8(bytes, inWindow ? end_ : first + bytes.size());
 }
 

@@ -464,7 +464,7 @@ void ReadNames(TXmlNameTable& table, TBinXmlReader& reader) {
         // Each name takes at least its length byte.
         const std::int32_t count = reader.ReadCount(1);
         for (std::int32_t i = 0; i < count; ++i)
-            table.NameToId(reader.ReadDocStr());
+            table.NameToId(reader.ReadDocView());
     } catch (...) {
         table.RestoreFixedNames();
         table.DropUnusedNames();

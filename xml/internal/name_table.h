@@ -169,6 +169,8 @@ private:
     static constexpr std::size_t kInlineRecordBytes = 768;
 
     TextSlot* Find(std::string_view name, std::uint64_t strong) noexcept;
+    /// NameToId for a non-empty name whose text hash is `strong`.
+    XmlNameId Intern(std::string_view name, std::uint64_t strong);
     const TXmlNameEntry* NewEntry(std::string_view name, std::uint32_t hash);
     /// Whether the record lies in the table itself (a fixed name, or one in
     /// the room for the first few), rather than in a block of its own.
