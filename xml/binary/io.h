@@ -121,6 +121,14 @@ public:
             RaiseReadError();
         return count;
     }
+    /// Reads the next byte when it is at hand and 0 (an empty value's kind,
+    /// a count of none); false, reading nothing, otherwise.
+    bool SkipZeroByte() noexcept {
+        if (next_ == end_ || *next_ != 0)
+            return false;
+        ++next_;
+        return true;
+    }
     /// The next byte without reading it, or -1 when none is at hand.
     int PeekByte() const noexcept { return next_ != end_ ? *next_ : -1; }
     /// The bytes of the image not yet delivered.

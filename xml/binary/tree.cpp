@@ -133,8 +133,9 @@ public:
         // ReadCount has bounded the count by the bytes left: reserving it
         // cannot ask for more than the image could fill.
         const std::int32_t count = reader_.ReadCount(kMinAttributeBytes);
-        if (count > 0)
-            AttributesOf(node).Reserve(count);
+        if (count == 0)
+            return; // most elements of a document
+        AttributesOf(node).Reserve(count);
         TXmlAttrStore store = AttributesOf(node);
         // The room for every entry is reserved and the store starts empty: a
         // name not among the few appended before it (nearly always) is
@@ -300,11 +301,13 @@ private:
             IXmlNode& element = Append(target, TXmlElement::Create(&table_, ReadName()));
             // A new element holds the empty value, which an element with
             // children keeps (its kind code 00, nearly always).
-            if (reader_.PeekByte() == 0)
-                reader_.ReadByte();
-            else if (rt::Variant value = ReadValue(); !value.IsEmpty())
-                AsElement(element).SetStoredValue(std::move(value));
-            ReadAttributes(element, true);
+            if (!reader_.SkipZeroByte()) {
+                if (rt::Variant value = ReadValue(); !value.IsEmpty())
+                    AsElement(element).SetStoredValue(std::move(value));
+            }
+            // Most elements have no attributes: a count of 0, one byte.
+            if (!reader_.SkipZeroByte())
+                ReadAttributes(element, true);
             ReadChildren(element, true);
             return;
         }
