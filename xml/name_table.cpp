@@ -210,7 +210,9 @@ XmlNameId IXmlNameTable::NameToId(std::string_view name) {
     return self.Intern(name, TXmlNameTable::StrongHash(self.seed_, name));
 }
 
-XmlNameId TXmlNameTable::Intern(std::string_view name, std::uint64_t strong) {
+// In line in both callers: NameToId is the hottest call of a small load.
+[[gnu::always_inline]] inline XmlNameId TXmlNameTable::Intern(std::string_view name,
+                                                              std::uint64_t strong) {
     TextSlot* known = Find(name, strong);
     if (known && known->generation == generation_)
         return known->entry;
