@@ -13,13 +13,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cstring>
 #include <mutex>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace rt {
 namespace {
@@ -406,87 +401,6 @@ const std::array<std::array<char, 4>, 256>& AnsiUtf8Table() noexcept {
 
 std::size_t Utf8SequenceLength(const unsigned char* p, const unsigned char* end) noexcept {
     return DecodeUtf8(p, end).length;
-}
-
-namespace {
-
-#if defined(__SSE2__)
-// Well-formed UTF-8 sixteen bytes at a time (see CheckUtf8Block): the bytes
-// before the pointer returned are, and no sequence crosses it. The check
-// stops at the first block it cannot pass, fault or text end, which the
-// sequence-by-sequence check then reads.
-const unsigned char* SkipWellFormedBlocks(const unsigned char* p,
-                                          const unsigned char* const end) noexcept {
-    const unsigned char* clean = p;
-    std::uint32_t carried = 0;
-    for (;;) {
-        if (carried == 0) {
-            // ASCII blocks, most of any text, at the cost of a plain scan.
-            while (end - p >= 16 &&
-                   _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) == 0)
-                p += 16;
-            clean = p;
-        }
-        if (end - p < 16)
-            break;
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const auto high = static_cast<std::uint32_t>(_mm_movemask_epi8(block));
-        if (high == 0 || !CheckUtf8Block(block, high, carried, p, end))
-            break; // a claim the block does not meet, or a fault
-        p += 16;
-    }
-    return clean;
-}
-#endif
-
-} // namespace
-
-std::size_t FindIllFormedUtf8(std::string_view text) noexcept {
-    const auto* const first = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char* const end = first + text.size();
-    const unsigned char* p = first;
-#if defined(__SSE2__)
-    // A text beyond ASCII (a document in French or German has a character
-    // or two in every block) is checked a block at a time; the rest of it
-    // from the first block that does not pass, a sequence at a time.
-    p = SkipWellFormedBlocks(p, end);
-#endif
-    while (p != end) {
-        // ASCII, most of any text, sixteen or eight bytes at a time; a block
-        // that holds another byte is left at that byte, not at its start.
-#if defined(__SSE2__)
-        while (end - p >= 16) {
-            const int high =
-                _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-            if (high != 0) {
-                p += std::countr_zero(static_cast<unsigned>(high));
-                break;
-            }
-            p += 16;
-        }
-#endif
-        while (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, sizeof word);
-            const std::uint64_t high = word & 0x8080808080808080u;
-            if (high != 0) {
-                p += std::countr_zero(high) / 8;
-                break;
-            }
-            p += 8;
-        }
-        if (p == end)
-            break;
-        if (*p < 0x80) {
-            ++p;
-            continue;
-        }
-        const std::size_t length = DecodeUtf8(p, end).length;
-        if (length == 0)
-            break;
-        p += length;
-    }
-    return static_cast<std::size_t>(p - first);
 }
 
 } // namespace rt

@@ -141,5 +141,12 @@ std::size_t Utf8SequenceLength(const unsigned char* p, const unsigned char* end)
 /// UTF-8 sequence, or text.size() when there is none. A sequence that the
 /// end of `text` cuts counts as not well-formed.
 std::size_t FindIllFormedUtf8(std::string_view text) noexcept;
+/// FindIllFormedUtf8 with its first pass going `width` bytes a step: 16
+/// (with SSE2), 32 (where HasWideUtf8Steps()), any other width a sequence
+/// at a time only; the answer is the same. FindIllFormedUtf8 takes the
+/// widest the processor has; tests take each.
+std::size_t FindIllFormedUtf8Stepping(std::string_view text, std::size_t width) noexcept;
+/// Whether the processor and the system have the 32-byte steps.
+bool HasWideUtf8Steps() noexcept;
 
 } // namespace rt

@@ -3,9 +3,12 @@
 #include "runtime/codepage.h"
 #include "support/test_support.h"
 
+#include <functional>
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -93,7 +96,21 @@ std::size_t FirstFaultOneByOne(std::string_view text) {
     return static_cast<std::size_t>(p - first);
 }
 
-TEST(Utf8, TheWholeTextCheckFindsTheFirstFaultWhereverItStands) {
+// The whole-text check by each way it can go through the text: the way the
+// processor takes, and each block width on its own (32 where it has them).
+std::vector<std::pair<std::string, std::function<std::size_t(std::string_view)>>> Checks() {
+    std::vector<std::pair<std::string, std::function<std::size_t(std::string_view)>>> checks = {
+        {"FindIllFormedUtf8", [](std::string_view t) { return rt::FindIllFormedUtf8(t); }}};
+    for (const std::size_t width : {std::size_t{1}, std::size_t{16}, std::size_t{32}})
+        if (width != 32 || rt::HasWideUtf8Steps())
+            checks.emplace_back("steps of " + std::to_string(width), [width](std::string_view t) {
+                return rt::FindIllFormedUtf8Stepping(t, width);
+            });
+    return checks;
+}
+
+// What every way of the whole-text check must find.
+void ExpectFirstFaultsFoundBy(const std::function<std::size_t(std::string_view)>& find) {
     // Sequences at the edges of what is well-formed, and faults next to
     // them, at every place of the first blocks, in ASCII and in text
     // beyond it, and cut by the text's end.
@@ -111,7 +128,7 @@ TEST(Utf8, TheWholeTextCheckFindsTheFirstFaultWhereverItStands) {
                 for (const std::size_t tail : {std::size_t{0}, std::size_t{3}, std::size_t{30}}) {
                     const std::string whole = text + background.substr(0, tail);
                     SCOPED_TRACE(testing::PrintToString(whole));
-                    EXPECT_EQ(rt::FindIllFormedUtf8(whole), FirstFaultOneByOne(whole));
+                    EXPECT_EQ(find(whole), FirstFaultOneByOne(whole));
                 }
             }
 
@@ -125,7 +142,7 @@ TEST(Utf8, TheWholeTextCheckFindsTheFirstFaultWhereverItStands) {
             c = static_cast<char>(random() % 4 == 0 ? alphabet[random() % std::size(alphabet)]
                                                     : "ab\xC3\xA9"[random() % 4]);
         SCOPED_TRACE(testing::PrintToString(text));
-        ASSERT_EQ(rt::FindIllFormedUtf8(text), FirstFaultOneByOne(text));
+        ASSERT_EQ(find(text), FirstFaultOneByOne(text));
     }
     // Long well-formed texts, one byte of them replaced now and then.
     const std::string_view characters[] = {"a",
@@ -145,7 +162,14 @@ TEST(Utf8, TheWholeTextCheckFindsTheFirstFaultWhereverItStands) {
             text[random() % text.size()] =
                 static_cast<char>(alphabet[random() % std::size(alphabet)]);
         SCOPED_TRACE(testing::PrintToString(text));
-        ASSERT_EQ(rt::FindIllFormedUtf8(text), FirstFaultOneByOne(text));
+        ASSERT_EQ(find(text), FirstFaultOneByOne(text));
+    }
+}
+
+TEST(Utf8, TheWholeTextCheckFindsTheFirstFaultWhereverItStands) {
+    for (const auto& [way, find] : Checks()) {
+        SCOPED_TRACE(way);
+        ExpectFirstFaultsFoundBy(find);
     }
 }
 
