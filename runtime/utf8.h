@@ -94,6 +94,23 @@ inline void AppendUtf16(std::u16string& out, char32_t code) {
     out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
 }
 
+/// Whether the leads E0, ED, F0 and F4 of a block at `p` (bit i of `leads`
+/// for byte i), whose second byte has a narrower range than other leads',
+/// have it there; bytes from `end` on are not read.
+inline bool NarrowSecondBytesHold(std::uint64_t leads, const unsigned char* p,
+                                  const unsigned char* end) noexcept {
+    for (; leads != 0; leads &= leads - 1) {
+        const unsigned char* const lead = p + std::countr_zero(leads);
+        if (end - lead < 2)
+            return false;
+        const unsigned char second = lead[1];
+        if ((*lead == 0xE0 && second < 0xA0) || (*lead == 0xED && second > 0x9F) ||
+            (*lead == 0xF0 && second < 0x90) || (*lead == 0xF4 && second > 0x8F))
+            return false;
+    }
+    return true;
+}
+
 #if defined(__SSE2__)
 /// One block of a check of UTF-8 sixteen bytes at a time, with the same
 /// verdict as DecodeUtf8 sequence by sequence. `p` is where the block
@@ -131,16 +148,9 @@ inline bool CheckUtf8Block(__m128i block, std::uint32_t high, std::uint32_t& car
         };
         const __m128i narrow =
             _mm_or_si128(_mm_or_si128(is(0xE0), is(0xED)), _mm_or_si128(is(0xF0), is(0xF4)));
-        for (auto leads = static_cast<std::uint32_t>(_mm_movemask_epi8(narrow)) & high; leads != 0;
-             leads &= leads - 1) {
-            const unsigned char* const lead = p + std::countr_zero(leads);
-            if (end - lead < 2)
-                return false;
-            const unsigned char second = lead[1];
-            if ((*lead == 0xE0 && second < 0xA0) || (*lead == 0xED && second > 0x9F) ||
-                (*lead == 0xF0 && second < 0x90) || (*lead == 0xF4 && second > 0x8F))
-                return false;
-        }
+        if (!NarrowSecondBytesHold(static_cast<std::uint32_t>(_mm_movemask_epi8(narrow)) & high, p,
+                                   end))
+            return false;
     }
     carried = claimed >> 16;
     return true;

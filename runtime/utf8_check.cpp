@@ -80,20 +80,11 @@ const unsigned char* SkipWellFormedBlocks(const unsigned char* p,
     const std::uint64_t claimed = carried | fromC2 << 1 | fromE0 << 2 | fromF0 << 3;
     if (((fromC0 & ~fromC2) | fromF5) != 0 || (claimed & 0xFFFFFFFFu) != (high & ~fromC0))
         return false;
-    if (fromE0 != 0) {
-        for (std::uint64_t leads = (Equal(block, 0xE0) | Equal(block, 0xED) | Equal(block, 0xF0) |
-                                    Equal(block, 0xF4)) &
-                                   high;
-             leads != 0; leads &= leads - 1) {
-            const unsigned char* const lead = p + std::countr_zero(leads);
-            if (end - lead < 2)
-                return false;
-            const unsigned char second = lead[1];
-            if ((*lead == 0xE0 && second < 0xA0) || (*lead == 0xED && second > 0x9F) ||
-                (*lead == 0xF0 && second < 0x90) || (*lead == 0xF4 && second > 0x8F))
-                return false;
-        }
-    }
+    if (fromE0 != 0 && !NarrowSecondBytesHold((Equal(block, 0xE0) | Equal(block, 0xED) |
+                                               Equal(block, 0xF0) | Equal(block, 0xF4)) &
+                                                  high,
+                                              p, end))
+        return false;
     carried = claimed >> 32;
     return true;
 }
