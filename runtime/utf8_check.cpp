@@ -179,6 +179,8 @@ std::size_t FindIllFormedUtf8Stepping(std::string_view text, std::size_t width) 
 #if defined(__SSE2__)
     if (width == 16)
         p = SkipWellFormedBlocks(p, end);
+#else
+    static_cast<void>(width); // a sequence at a time, whatever the width
 #endif
     return FindFromHere(first, p, end);
 }
