@@ -86,12 +86,7 @@ public:
             if (((count + 15) & ~std::size_t{15}) <= buffered - 3) {
                 next_ = bytes + count;
                 const std::string_view read(reinterpret_cast<const char*>(bytes), count);
-                // In a UTF-8 process, text well-formed in the image is the
-                // tree's text as it stands.
-                const bool asItStands =
-                    IsAsciiInBlocks(bytes, count) ||
-                    (utf8_ && ClassifyUtf8InBlocks(bytes, count) != TUtf8Form::Other);
-                text = asItStands ? read : TextOfUtf8(read, end_);
+                text = StandsAsItIs(bytes, count) ? read : TextOfUtf8(read, end_);
                 return true;
             }
         } else if (buffered != 0 && next_[0] == 0x00) {
@@ -177,6 +172,14 @@ private:
     /// is copied only once, into its final place; other text is decoded into
     /// a buffer the reader keeps.
     std::string_view ReadUtf8View();
+    /// Whether the `count` bytes at `bytes`, whose sixteen-byte blocks may
+    /// all be read, are the process's text as they stand: ASCII, or in a
+    /// UTF-8 process well-formed UTF-8. Checked in line, where the reader
+    /// takes nearly every string; other text goes to TextOfUtf8.
+    bool StandsAsItIs(const std::uint8_t* bytes, std::size_t count) const noexcept {
+        return IsAsciiInBlocks(bytes, count) ||
+               (utf8_ && ClassifyUtf8InBlocks(bytes, count) != TUtf8Form::Other);
+    }
     /// The process-code-page text of UTF-8 `bytes`, valid until the next
     /// read; the bytes up to `readable` may be read (see ClassifyUtf8).
     std::string_view TextOfUtf8(std::string_view bytes, const std::uint8_t* readable);

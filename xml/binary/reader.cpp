@@ -201,13 +201,12 @@ std::string_view TBinXmlReader::ReadUtf8View() {
     const bool inWindow = size <= Buffered();
     const std::string_view bytes = ReadView(size, scratch_);
     const auto* const first = reinterpret_cast<const unsigned char*>(bytes.data());
-    // Names, most strings read this way, are ASCII, and in a UTF-8 process
-    // well-formed text is the process's as it stands: both handed out in
-    // line. Every block looked at, one at least, lies in the window.
+    // Names and most other strings read this way stand as they are, handed
+    // out at once when every block looked at, one at least, lies in the
+    // window.
     const std::size_t blockBytes = std::max<std::size_t>(16, (size + 15) & ~std::size_t{15});
     if (inWindow && static_cast<std::size_t>(end_ - first) >= blockBytes &&
-        (IsAsciiInBlocks(first, size) ||
-         (utf8_ && ClassifyUtf8InBlocks(first, size) != TUtf8Form::Other)))
+        StandsAsItIs(first, size))
         return bytes;
     return TextOfUtf8(bytes, inWindow ? end_ : first + bytes.size());
 }

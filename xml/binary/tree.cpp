@@ -134,7 +134,7 @@ public:
         // cannot ask for more than the image could fill.
         const std::int32_t count = reader_.ReadCount(kMinAttributeBytes);
         if (count == 0)
-            return; // most elements of a document
+            return; // nothing to make
         AttributesOf(node).Reserve(count);
         TXmlAttrStore store = AttributesOf(node);
         // The room for every entry is reserved and the store starts empty: a
